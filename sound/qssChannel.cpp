@@ -120,8 +120,6 @@ void qssMusicChannel::volume(uint32_t v) {
   enter();
   volumeSet = v >= 65 ? 64 : v;
   volumeEff = volumeSet * (speaker ? speaker->volumeMusics() : 64) >> 6;
-  for (uint32_t t = 0; t < tracks; ++t)
-    track[t].effVolume = track[t].volume * static_cast<int32_t>(volumeEff) >> 6;
   leave();
 }
 

@@ -99,8 +99,9 @@ struct qssTrack {
   int32_t period = 0;
   uint32_t sample = 0;
   uint32_t step = 0;  // 20.12 sample bytes per output frame
-  int32_t volume = 0;
-  int32_t effVolume = 0;
+  int32_t volume = 0;  // 0..64, or up to 255 after C
+  // Silenced by a note cut, volume kept: only a sample number or a volume effect ends it.
+  bool cut = false;
   uint8_t effect = 0, x = 0, y = 0, parameter = 0;
   uint32_t samplePos = 0;  // 20.12 bytes
   uint32_t rightShare = 128;
@@ -133,8 +134,14 @@ struct qssModSample {
 class qssMusicChannel : public qssChannel {
  public:
   qssMusicChannel();
-  void volume(uint32_t v) override;  // also re-applies every track's effective volume
+  void volume(uint32_t v) override;  // every track follows from the next frame mixed
   using qssChannel::volume;
+  // What a track plays at: its own volume scaled by the channel's effective volume, or
+  // nothing after a note cut. Derived where it is used, so no volume change can bring a
+  // cut note back.
+  int32_t trackVolume(const qssTrack& t) const {
+    return t.cut ? 0 : t.volume * static_cast<int32_t>(volumeEff) >> 6;
+  }
   void pan(uint32_t p) override;  // stereo separation of the track pairs
   using qssChannel::pan;
   uint32_t position(uint32_t u) override;  // order x 64 + row

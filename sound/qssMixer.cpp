@@ -109,8 +109,9 @@ void mixTracks(qssMusicChannel& c, bool two, int at, int frames, int64_t* mm) {
     const uint32_t loopEnd = loopStart + loopLength;
     const uint32_t step = k.step;
     // 2s(v - r) and 2sr with r = v x rightShare >> 8; mono: s x v.
-    const int32_t r = k.effVolume * static_cast<int32_t>(k.rightShare) >> 8;
-    const int64_t volumes = two ? 2 * (k.effVolume - r) + int64_t{2 * r} * kRightUnit : k.effVolume;
+    const int32_t v = c.trackVolume(k);
+    const int32_t r = v * static_cast<int32_t>(k.rightShare) >> 8;
+    const int64_t volumes = two ? 2 * (v - r) + int64_t{2 * r} * kRightUnit : v;
     // Frames are mixed in stretches that end where the position reaches the loop end or
     // the sample end; only there are the loop and the end looked at.
     const uint32_t stop = loopLength != 0 ? std::min(loopEnd, length) : length;

@@ -228,6 +228,7 @@ int qssSpeaker::playMusic(qssMusic* music, uint32_t flags) {
     t.sampleOffset = 0;
     t.loopState = 0;
     t.loopStart = 0;
+    t.cut = false;
   }
   c.loop_ = music->loop();
   c.volume(music->volume());

@@ -113,7 +113,6 @@ bool qssMusicChannel::advanceTick() {
 }
 
 void qssMusicChannel::readRow() {
-  const int32_t eff = static_cast<int32_t>(volumeEff);
   const uint8_t* cell = patternData + (static_cast<size_t>(pattern) * 64 + row) * tracks * 4;
   for (uint32_t i = 0; i < tracks; ++i, cell += 4) {
     qssTrack& t = track[i];
@@ -128,7 +127,7 @@ void qssMusicChannel::readRow() {
     if (sampleNumber != 0 && sampleNumber < 32) {
       t.sample = sampleNumber;
       t.volume = samples[sampleNumber].volume;
-      t.effVolume = t.volume * eff >> 6;
+      t.cut = false;
     }
     const uint32_t finetune = samples[t.sample].finetune;
     const bool delayed = t.effect == 0xE && t.x == 13;
@@ -187,7 +186,7 @@ void qssMusicChannel::readRow() {
       case 0xC:
         // Deliberately unclamped: C above 64 plays louder.
         t.volume = t.parameter;
-        t.effVolume = t.parameter * eff >> 6;
+        t.cut = false;
         break;
       case 0xD: {
         uint32_t r = 10u * t.x + t.y;
@@ -226,22 +225,12 @@ void qssMusicChannel::readRow() {
             }
             break;
           case 10:
-            t.volume += t.y;
-            if (t.volume > 64) {
-              t.volume = 64;
-              t.effVolume = eff;
-            } else {
-              t.effVolume = t.volume * eff >> 6;
-            }
+            t.volume = std::min(t.volume + t.y, 64);
+            t.cut = false;
             break;
           case 11:
-            t.volume -= t.y;
-            if (t.volume < 0) {
-              t.volume = 0;
-              t.effVolume = 0;
-            } else {
-              t.effVolume = t.volume * eff >> 6;
-            }
+            t.volume = std::max(t.volume - t.y, 0);
+            t.cut = false;
             break;
           case 12:
             t.cutCount = t.y;
@@ -301,7 +290,6 @@ void qssMusicChannel::advancePosition() {
 }
 
 void qssMusicChannel::tickEffects(qssTrack& t) {
-  const int32_t eff = static_cast<int32_t>(volumeEff);
   auto portamento = [&] {
     if (t.portaTarget == 0) return;
     if (t.period > t.portaTarget) {
@@ -320,7 +308,7 @@ void qssMusicChannel::tickEffects(qssTrack& t) {
   };
   auto volumeSlide = [&] {
     t.volume = std::clamp(t.volume + t.slide, 0, 64);
-    t.effVolume = t.volume * eff >> 6;
+    t.cut = false;
   };
 
   switch (t.effect) {
@@ -367,11 +355,7 @@ void qssMusicChannel::tickEffects(qssTrack& t) {
       break;
     case 0xE:
       if (t.x == 12) {
-        if (t.cutCount != 0) {
-          if (--t.cutCount == 0) t.effVolume = 0;
-        } else {
-          t.effVolume = 0;
-        }
+        if (t.cutCount == 0 || --t.cutCount == 0) t.cut = true;
       } else if (t.x == 13) {
         if (t.delayCount == -1) {
           // A delay without a note keeps the period it has.

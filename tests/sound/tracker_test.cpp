@@ -2,6 +2,7 @@
 // and malformed modules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -449,7 +450,7 @@ TEST(ModEffects, VolumeEffects) {
     std::vector<int> volumes, effs;
     for (auto& s : t) {
       volumes.push_back(s.volume);
-      effs.push_back(s.effVolume);
+      effs.push_back(p.c->trackVolume(s));
     }
     EXPECT_EQ(volumes, c.volumes);
     EXPECT_EQ(effs, c.volumes);  // channel and master at 64
@@ -471,7 +472,7 @@ TEST(ModEffects, PortamentoAndVibratoGoOnUnderAVolumeSlide) {
   EXPECT_EQ(porta[12].period, 381);
   EXPECT_EQ(porta[13].volume, 42);
   EXPECT_EQ(porta[14].volume, 44);
-  EXPECT_EQ(porta[14].effVolume, 44);
+  EXPECT_EQ(p.c->trackVolume(porta[14]), 44);
   Player q(m);
   auto vib = q.ticks(15, 1);
   // The vibrato memory (speed 4, depth 8) runs on: positions 20, 24 on row 2's ticks.
@@ -487,7 +488,57 @@ TEST(ModEffects, NoteCut) {
     Player p(m);
     auto t = p.ticks(6);
     int silentFrom = y == 0 ? 1 : y;
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(t[i].effVolume, i < silentFrom ? 64 : 0) << y << " " << i;
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(p.c->trackVolume(t[i]), i < silentFrom ? 64 : 0) << y << " " << i;
+  }
+}
+
+// A note cut keeps the track's volume but silences it; changes of the music's volume
+// afterwards (a fade makes one every frame), in the cut's row or later, must leave it
+// silent while the other tracks follow, until the track's next sample number or volume
+// effect. Mono output of a sample that holds 100 is 100 x each sounding track's volume.
+TEST(ModEffects, ACutNoteStaysSilentAcrossVolumeChanges) {
+  struct Case {
+    const char* name;
+    uint32_t sample, period, effect, parameter;  // track 0's cell on row 2
+    int32_t heard;                               // track 0 at the end of row 2, at volume 32
+  };
+  const Case cases[] = {
+      {"nothing", 0, 0, 0, 0, 0},
+      {"a note without its sample number", 0, 428, 0, 0, 0},
+      {"a note with its sample number", 1, 428, 0, 0, 32},
+      {"the sample number alone", 1, 0, 0, 0, 32},
+      {"C20 sets the volume", 0, 0, 0xC, 0x20, 16},
+      {"EA1 fine volume up", 0, 0, 0xE, 0xA1, 32},
+      {"EB4 fine volume down", 0, 0, 0xE, 0xB4, 30},
+      {"A01 slides from tick 1", 0, 0, 0xA, 0x01, 29},  // 64 - 5 on tick 5
+  };
+  const std::function<void(Player&, uint32_t)> changes[] = {
+      [](Player& p, uint32_t v) { p.c->volume(v); },
+      [](Player& p, uint32_t v) { p.speaker.volumeMusics(v); },
+  };
+  for (const Case& c : cases) {
+    for (size_t way = 0; way < 2; ++way) {
+      SCOPED_TRACE(testing::Message() << c.name << (way ? ", master volume" : ", channel volume"));
+      ModBuilder m(4);
+      m.samples[0].data.assign(64, 100);
+      m.samples[0].repeatLength = 32;
+      m.cell(0, 0, 0, 1, 428, 0xE, 0xC1);  // cut on tick 1
+      m.cell(0, 0, 1, 1, 428, 0, 0);
+      m.cell(0, 2, 0, c.sample, c.period, c.effect, c.parameter);
+      Player p(m, 8000, false, false);
+      // 8000 Hz: 160 frames a tick, 967 a row; tick 1 starts at frame 161.
+      const std::vector<int16_t> start = p.speaker.pump16(300);
+      EXPECT_EQ(start[160], 2 * 6400);
+      EXPECT_EQ(std::count(start.begin() + 161, start.end(), 6400), 300 - 161);
+      changes[way](p, 48);  // in the cut's row
+      const std::vector<int16_t> louder = p.speaker.pump16(967);  // to frame 300 of row 1
+      EXPECT_EQ(std::count(louder.begin(), louder.end(), 4800), 967);
+      changes[way](p, 32);  // in the next row
+      const std::vector<int16_t> softer = p.speaker.pump16(967 - 300);
+      EXPECT_EQ(std::count(softer.begin(), softer.end(), 3200), 967 - 300);
+      EXPECT_EQ(p.speaker.pump16(967).back(), 3200 + 100 * c.heard);
+    }
   }
 }
 
