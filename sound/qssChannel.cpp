@@ -127,7 +127,7 @@ void qssMusicChannel::pan(uint32_t p) {
   enter();
   pan_ = std::min<uint32_t>(p, 255);
   uint32_t b = ((255 - pan_) << 6) >> 8;
-  for (int t = 0; t < QSS_MAX_TRACKS; t += 2) {
+  for (uint32_t t = 0; t < QSS_MAX_TRACKS; t += 2) {
     track[t].rightShare = b + 64;
     track[t + 1].rightShare = 192 - b;
   }

@@ -9,8 +9,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "sound/qssData.h"
+
 class qssSpeaker;
-class qssMusic;
 
 class qssChannel {
  public:
@@ -90,7 +91,6 @@ class qssSoundChannel : public qssChannel {
   int shift() const { return (bits8 ? 8 : 9) + (stereo ? 1 : 0); }
 };
 
-constexpr int QSS_MAX_TRACKS = 32;
 constexpr uint32_t QSS_NO_JUMP = 0xFFFFFF;
 
 // One track's playing state.

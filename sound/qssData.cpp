@@ -43,7 +43,6 @@ int readFile(const char* path, uint8_t** out, size_t* size) {
 
 constexpr uint32_t kModSongLength = 950;
 constexpr uint32_t kModOrders = 952;
-constexpr uint32_t kModSignature = 1080;
 constexpr uint32_t kMaxOrders = 128;
 
 }  // namespace
@@ -91,7 +90,7 @@ uint32_t qssMusic::getNumPattern(const uint8_t* header, uint32_t songLength) {
 }
 
 size_t qssMusic::moduleSize(const uint8_t* h) {
-  uint32_t tracks = translatePTSign(reinterpret_cast<const signed char*>(h + kModSignature));
+  uint32_t tracks = translatePTSign(reinterpret_cast<const signed char*>(h + QSS_MOD_SIGNATURE));
   if (tracks == 0) return 0;
   size_t size = QSS_MOD_HEADER + static_cast<size_t>(tracks) * getNumPattern(h, h[kModSongLength]) * 256;
   for (int k = 0; k < 31; ++k) size += static_cast<size_t>(qssBe16(h + 20 + 30 * k + 22)) * 2;
@@ -103,8 +102,8 @@ int qssMusic::load(const void* image, size_t size, bool copy) {
   if (!image) return QSS_ERR_NO_MEMORY;
   const uint8_t* h = static_cast<const uint8_t*>(image);
   if (size < QSS_MOD_HEADER) return QSS_ERR_BAD_STRUCTURE;
-  uint32_t tracks = translatePTSign(reinterpret_cast<const signed char*>(h + kModSignature));
-  if (tracks == 0) return QSS_ERR_UNSUPPORTED;
+  uint32_t tracks = translatePTSign(reinterpret_cast<const signed char*>(h + QSS_MOD_SIGNATURE));
+  if (tracks == 0 || tracks > QSS_MAX_TRACKS) return QSS_ERR_UNSUPPORTED;
   uint32_t songLength = std::min<uint32_t>(h[kModSongLength], kMaxOrders);
   if (songLength == 0) return QSS_ERR_BAD_STRUCTURE;
   uint32_t patterns = getNumPattern(h, songLength);

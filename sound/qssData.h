@@ -8,8 +8,12 @@
 
 #include "sound/qssResult.h"
 
-// Bytes of a module before its patterns.
+// Bytes of a module before its patterns; its signature, which gives its track count, takes
+// the last four of them.
 constexpr uint32_t QSS_MOD_HEADER = 1084;
+constexpr uint32_t QSS_MOD_SIGNATURE = 1080;
+// The most tracks a module may have: a music channel holds the playing state of this many.
+constexpr uint32_t QSS_MAX_TRACKS = 32;
 // Sound lengths are kept as frames << 8 in 32 bits.
 constexpr uint32_t QSS_MAX_SOUND_FRAMES = 1u << 24;
 
@@ -55,14 +59,16 @@ class qssMusic : public qssPlayable {
   qssMusic();
   virtual ~qssMusic();
 
-  // From memory. QSS_ERR_NO_MEMORY for a null image, QSS_ERR_UNSUPPORTED for not a module,
+  // From memory. QSS_ERR_NO_MEMORY for a null image, QSS_ERR_UNSUPPORTED for not a module
+  // or one of more than QSS_MAX_TRACKS tracks (which no channel could play),
   // QSS_ERR_BAD_STRUCTURE when shorter than its header or patterns, or for a song length of
-  // 0. Sample data missing at the end is cut, not refused.
+  // 0. Sample data missing at the end is cut, not refused. Every module that loads can be
+  // played.
   int load(const void* image, size_t size, bool copy);
   // The same for an image trusted to be whole: its size is taken from its headers.
   int load(const void* image, bool copy);
   // From a file: QSS_ERR_CANNOT_OPEN_FILE, QSS_ERR_BAD_STRUCTURE (empty or bad structure),
-  // QSS_ERR_NO_MEMORY.
+  // QSS_ERR_NO_MEMORY, and QSS_ERR_UNSUPPORTED as above.
   int load(const char* path);
   void destroy();
 
@@ -73,7 +79,8 @@ class qssMusic : public qssPlayable {
   uint32_t songLength() const { return songLength_; }
   uint32_t baseRate() const { return rate(); }
 
-  // Track count of a signature: "M?K?" 4, "nCHN"/"nnCH" the digits, otherwise 0.
+  // Track count of a signature: "M?K?" 4, "nCHN"/"nnCH" the digits (up to 99, of which only
+  // 1 to QSS_MAX_TRACKS load), otherwise 0.
   static uint32_t translatePTSign(const signed char* signature);
   // Patterns stored: highest order entry among the first songLength entries, plus one.
   static uint32_t getNumPattern(const uint8_t* header, uint32_t songLength);

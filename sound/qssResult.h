@@ -14,7 +14,8 @@ enum qssResult : int {
   // No memory, or no image to load from.
   QSS_ERR_NO_MEMORY = -10,
   QSS_ERR_NULL_ARGUMENT = -11,
-  // Not a module, or a sample format this library does not play.
+  // Not a module, a module of more tracks than a music channel holds, or a sample format
+  // this library does not play.
   QSS_ERR_UNSUPPORTED = -100,
   QSS_ERR_CANNOT_OPEN_FILE = -200,
   // Shorter than its own structure says, or empty.

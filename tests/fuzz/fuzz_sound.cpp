@@ -42,7 +42,8 @@ int FuzzMod(const uint8_t* data, size_t size) {
   const int r = music.load(data + 1, size - 1, true);
   FUZZ_CHECK(r == 0 || r == -10 || r == -100 || r == -300);
   if (r != 0) return 0;
-  FUZZ_CHECK(music.songLength() >= 1 && music.songLength() <= 128 && music.tracks() >= 1);
+  FUZZ_CHECK(music.songLength() >= 1 && music.songLength() <= 128);
+  FUZZ_CHECK(music.tracks() >= 1 && music.tracks() <= QSS_MAX_TRACKS);
   Play(music, data[0]);
   return 0;
 }

@@ -75,21 +75,38 @@ ModBuilder oneSample(uint32_t tracks = 4, const char* sig = "M.K.") {
 
 struct SigCase {
   const char* sig;
-  uint32_t tracks;
+  uint32_t tracks;  // as the signature names them
+  int result;       // of the load, whole and with its patterns
 };
 
+// What loads, plays: a module of more tracks than a channel holds is refused at load, not
+// at every play. Each loads in all three forms, or none.
 TEST(ModLoader, Signatures) {
-  const SigCase cases[] = {{"M.K.", 4}, {"M!K!", 4}, {"8CHN", 8}, {"6CHN", 6}, {"16CH", 16},
-                           {"32CH", 32}, {"m.k.", 0}, {"FLT4", 0}, {"xxCH", 0}};
+  const SigCase cases[] = {{"M.K.", 4, 0},     {"M!K!", 4, 0},     {"1CHN", 1, 0},
+                           {"8CHN", 8, 0},     {"6CHN", 6, 0},     {"16CH", 16, 0},
+                           {"32CH", 32, 0},    {"33CH", 33, -100}, {"64CH", 64, -100},
+                           {"99CH", 99, -100}, {"m.k.", 0, -100},  {"FLT4", 0, -100},
+                           {"xxCH", 0, -100},  {"00CH", 0, -100}};
+  const TempDir dir;
+  const TempPath path = dir / "song.mod";
+  FakeSpeaker s;
+  ASSERT_EQ(s.open(8000, 16, true, 1, 8), 0);
   for (const SigCase& c : cases) {
     SCOPED_TRACE(c.sig);
     EXPECT_EQ(qssMusic::translatePTSign(reinterpret_cast<const signed char*>(c.sig)), c.tracks);
     ModBuilder m(c.tracks ? c.tracks : 4, c.sig);
+    m.samples[0].data = ramp(100);
+    m.cell(0, 0, c.tracks ? c.tracks - 1 : 0, 1, 428);
     auto image = m.build();
+    ASSERT_TRUE(WriteWholeFile(path, image));
     qssMusic music;
-    EXPECT_EQ(music.load(image.data(), image.size(), true), c.tracks ? 0 : -100);
-    EXPECT_EQ(music.load(image.data(), true), c.tracks ? 0 : -100);
-    EXPECT_EQ(music.tracks(), c.tracks);
+    EXPECT_EQ(music.load(image.data(), true), c.result);
+    EXPECT_EQ(music.load(path), c.result);
+    EXPECT_EQ(music.load(image.data(), image.size(), true), c.result);
+    EXPECT_EQ(music.tracks(), c.result == 0 ? c.tracks : 0);
+    if (c.result != 0) continue;
+    EXPECT_EQ(s.playMusic(&music, QSS_ANY_CHANNEL), 0);
+    s.stopMusics();
   }
 }
 
@@ -188,8 +205,8 @@ TEST(ModLoader, PlayRefusals) {
   ModBuilder wide(33, "33CH");
   auto image = wide.build();
   qssMusic tooWide;
-  ASSERT_EQ(tooWide.load(image.data(), image.size(), false), 0);
-  EXPECT_EQ(s.playMusic(&tooWide, QSS_ANY_CHANNEL), -1000);
+  ASSERT_EQ(tooWide.load(image.data(), image.size(), false), -100);
+  EXPECT_EQ(s.playMusic(&tooWide, QSS_ANY_CHANNEL), -1000);  // refused, so not loaded
   auto ok = oneSample().build();
   qssMusic music;
   ASSERT_EQ(music.load(ok.data(), ok.size(), false), 0);
