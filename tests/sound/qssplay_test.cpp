@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "sound/qssData.h"
 #include "tests/sound/qss_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -126,6 +127,10 @@ TEST_F(QssPlay, RefusesWhatItCannotPlay) {
 
 TEST_F(QssPlay, SaysWhyInWords) {
   const std::string junk = write("junk.bin", std::vector<uint8_t>(2000, 7));
+  const std::string wide = write("wide.mod", ModBuilder(33, "33CH").build());
+  std::vector<uint8_t> cut = demoModule(4, 2);
+  cut.resize(QSS_MOD_HEADER + 100);
+  write("cut.mod", cut);
   const struct {
     std::string args;
     std::string message;
@@ -133,6 +138,9 @@ TEST_F(QssPlay, SaysWhyInWords) {
   } cases[] = {
       {"--out " + dir_ + "/o.wav " + junk, "junk.bin: not a module (unsupported data) nor a WAV sample (bad file structure)\n"},
       {"--out " + dir_ + "/o.wav " + dir_ + "/missing.mod", "missing.mod: cannot open the file: No such file or directory\n"},
+      // A module by its signature: the module's own reason, not "cannot play".
+      {"--out " + dir_ + "/o.wav " + wide, "wide.mod: a module of 33 tracks: at most 32 can be played\n"},
+      {"--out " + dir_ + "/o.wav " + dir_ + "/cut.mod", "cut.mod: a module that cannot be read (bad file structure)\n"},
       {"--seconds -3 " + junk, "qssplay: --seconds -3: the time is a number of seconds", 2},
       {"--rate 5 " + junk, "qssplay: --rate 5: the rate is a whole number of Hz from 4000", 2},
       {"--bits 12 " + junk, "qssplay: --bits 12: the sample size is 8 or 16 bits\n", 2},

@@ -129,6 +129,26 @@ std::string recordingProblem(const char* path) {
   return access(folder.c_str(), W_OK | X_OK) == 0 ? "" : strerror(errno);
 }
 
+// Why neither loader took the file at path, in the words of what its first bytes say it
+// is: a module by its signature gets the module loader's reason, anything else both.
+std::string refusal(const char* path, int musicResult, int soundResult) {
+  uint8_t header[QSS_MOD_HEADER];
+  size_t got = 0;
+  if (FILE* f = fopen_regular_file(path, "rb")) {
+    got = fread(header, 1, sizeof header, f);
+    fclose(f);
+  }
+  const uint32_t tracks =
+      got == sizeof header
+          ? qssMusic::translatePTSign(reinterpret_cast<const signed char*>(header + QSS_MOD_SIGNATURE))
+          : 0;
+  if (tracks > QSS_MAX_TRACKS)
+    return "a module of " + std::to_string(tracks) + " tracks: at most " + std::to_string(QSS_MAX_TRACKS) +
+           " can be played";
+  if (tracks > 0) return std::string("a module that cannot be read (") + meaning(musicResult) + ")";
+  return std::string("not a module (") + meaning(musicResult) + ") nor a WAV sample (" + meaning(soundResult) + ")";
+}
+
 double seconds(const struct timeval& a, const struct timeval& b) {
   return (b.tv_sec - a.tv_sec) + (b.tv_usec - a.tv_usec) / 1e6;
 }
@@ -210,8 +230,7 @@ int main(int argc, char** argv) {
     if (musicResult == -200 && soundResult == -200)
       fprintf(stderr, "qssplay: %s: cannot open the file: %s\n", path, strerror(errno));
     else
-      fprintf(stderr, "qssplay: %s: not a module (%s) nor a WAV sample (%s)\n", path, meaning(musicResult),
-              meaning(soundResult));
+      fprintf(stderr, "qssplay: %s: %s\n", path, refusal(path, musicResult, soundResult).c_str());
     return 1;
   }
 
