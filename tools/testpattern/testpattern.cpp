@@ -15,7 +15,7 @@
 
 #include "seam/gp2x_machine.h"
 #include "seam/gp2x_seam.h"
-#include "tools/tool_usage.h"
+#include "seam/tool_usage.h"
 
 namespace {
 
