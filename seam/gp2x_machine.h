@@ -47,8 +47,7 @@ constexpr uint32_t kPortD = 0x1186;             // ... of port D
 constexpr uint32_t kPortM = 0x1198;             // ... of port M
 constexpr uint32_t kLayerControl = 0x28DA;      // display layer control
 constexpr uint32_t kLineStride = 0x290C;        // display line stride in bytes
-// The display's two address pairs (physical address of the frame shown, in halves). The
-// picture changes when the second pair's high half is written.
+// The display's two address pairs: the physical address of the frame shown, in halves.
 constexpr uint32_t kAddr1Low = 0x290E, kAddr1High = 0x2910;
 constexpr uint32_t kAddr2Low = 0x2912, kAddr2High = 0x2914;
 // The two cores' interrupt registers and the second core's reset control, the last of the
