@@ -19,7 +19,7 @@ const Settings& settings();
 // The clock (nanoseconds since the start). Advancing is for a virtual clock.
 uint64_t now_ns();
 void advance_ns(uint64_t ns);
-// Sets the hardware timer (register 0x0A00) to this count now; it runs on from there.
+// Sets the hardware timer (machine::reg::kTimer of seam/gp2x_machine.h) to this count now; it runs on from there.
 void set_timer(uint32_t count);
 // Threads other than the main one that wait on the virtual clock now (a test can let a
 // thread it started get there before it moves time).
@@ -37,8 +37,9 @@ int shown_framebuffer();
 // The screen as 320x240 RGB bytes.
 std::vector<uint8_t> screen_rgb();
 
-// The second core: its memory (0xF80000 bytes, also what "/dev/mem" maps at 0x3000000) and
-// the control writes the main core made (clock enables 0x0904, 0x3B40-0x3B48).
+// The second core: its memory (machine::kSecondCoreSize bytes, also what "/dev/mem" maps at
+// machine::kSecondCorePhys) and the control writes the main core made (the clock enables
+// machine::reg::kClockEnable, and reg::kDualPending0 to reg::kSecondCoreReset).
 uint8_t* second_core_memory();
 struct RegisterWrite {
   uint32_t offset;

@@ -58,8 +58,8 @@ class FramebufferDevice : public Device {
 class MemoryDevice : public Device {
  public:
   void* mmap(size_t length, off_t offset) override {
-    // The offset is a physical address: the registers at 0xC0000000 are negative in a 32-bit
-    // off_t, and the system call maps them all the same.
+    // The offset is a physical address: the register window (machine::kRegisterPhys) is
+    // negative in a 32-bit off_t, and the system call maps it all the same.
     return physical_map(static_cast<std::make_unsigned_t<off_t>>(offset), length);
   }
 };

@@ -4,12 +4,15 @@
 #include <cstring>
 #include <linux/fb.h>
 
+#include "seam/gp2x_machine.h"
+
 namespace gp2x::host {
 namespace {
 
 alignas(4096) uint8_t g_memory[kFramebuffers][kFramebufferCapacity];
-// Physical addresses well away from the register window and the second core's memory.
-constexpr uint32_t kPhys[kFramebuffers] = {0x01000000, 0x01100000};
+// The framebuffers lie where the console's devices report theirs.
+constexpr const uint32_t* kPhys = machine::kFramebufferPhys;
+static_assert(sizeof machine::kFramebufferPhys / sizeof *machine::kFramebufferPhys == kFramebuffers);
 
 fb_bitfield field(uint32_t offset, uint32_t length) {
   fb_bitfield f{};

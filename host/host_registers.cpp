@@ -17,9 +17,12 @@
 namespace gp2x::host {
 namespace {
 
+namespace reg = machine::reg;
+namespace blit = machine::blit;
+
 constexpr size_t kBlitterCapacity = 4096;  // a page: what a mapping of the window spans
 
-alignas(4096) uint16_t g_regs[kRegisterSize / 2];
+alignas(4096) uint16_t g_regs[machine::kRegisterSize / 2];
 alignas(4096) uint32_t g_blit[kBlitterCapacity / 4];
 std::atomic<uint8_t*> g_second_core{nullptr};
 std::mutex g_second_core_mutex;
@@ -48,14 +51,15 @@ bool known_register(uint32_t off) {
     case reg::kAddr1Low: case reg::kAddr1High: case reg::kAddr2Low: case reg::kAddr2High:
       return true;
     default:
-      return off >= reg::kSecondCoreFirst && off <= reg::kSecondCoreLast;
+      return off >= reg::kDualPending0 && off <= reg::kSecondCoreReset;
   }
 }
 
 bool known_blitter(uint32_t off) {
   switch (off) {
-    case 0x00: case 0x04: case 0x08: case 0x0C: case 0x20: case 0x24: case 0x28: case 0x2C:
-    case 0x30: case 0x34:
+    case blit::kDstControl: case blit::kDstAddress: case blit::kDstStride: case blit::kSrcControl:
+    case blit::kPattern: case blit::kForeground: case blit::kBackground: case blit::kSize:
+    case blit::kOperation: case blit::kRun:
       return true;
     default:
       return false;
@@ -111,22 +115,17 @@ uint16_t reg_read16(uint32_t off) {
       return paced(off, static_cast<uint16_t>(timer_count() >> 16), true);
     case reg::kPortB:
       live_read(rt);
-      return paced(off, in_vblank() ? static_cast<uint16_t>(0xFFFF & ~kVsyncBit) : 0xFFFF);
+      return paced(off, in_vblank() ? static_cast<uint16_t>(0xFFFF & ~machine::kVsync) : 0xFFFF);
     case reg::kPortC:
       live_read(rt);
-      return paced(off, static_cast<uint16_t>(0x00FF | (~pressed_now(buttons::kPortCBits) & 0xFF00)));
-    case reg::kPortD: {
+      return paced(off, static_cast<uint16_t>(~(pressed_now(buttons::kPortCBits) & buttons::kPortCBits)));
+    case reg::kPortD:
       live_read(rt);
-      const uint32_t pressed = pressed_now(buttons::kPortDBits);
-      uint16_t v = 0xFFFF;
-      if (pressed & buttons::kVolDown) v &= ~0x0040;
-      if (pressed & buttons::kVolUp) v &= ~0x0080;
-      if (pressed & buttons::kPush) v &= ~0x0800;
-      return paced(off, v);
-    }
+      return paced(off, static_cast<uint16_t>(~((pressed_now(buttons::kPortDBits) & buttons::kPortDBits) >>
+                                                buttons::kPortDShift)));
     case reg::kPortM:
       live_read(rt);
-      return paced(off, static_cast<uint16_t>(0xFF00 | (~pressed_now(buttons::kStick) & 0xFF)));
+      return paced(off, static_cast<uint16_t>(~(pressed_now(buttons::kStick) & buttons::kStick)));
     default:
       check_known(off, known_register(off), "register");
       return load(g_regs[off / 2]);
@@ -157,14 +156,14 @@ void record_control(uint32_t off, uint16_t value) {
     observer = rt.control_observer;
   }
   if (observer) observer(off, value);
-  if (off == reg::kClockEnable || off == reg::kSecondCoreLast)
-    second_core_control(load(g_regs[reg::kSecondCoreLast / 2]), load(g_regs[reg::kClockEnable / 2]));
+  if (off == reg::kClockEnable || off == reg::kSecondCoreReset)
+    second_core_control(load(g_regs[reg::kSecondCoreReset / 2]), load(g_regs[reg::kClockEnable / 2]));
 }
 
 void reg_write16(uint32_t off, uint16_t value) {
   store(g_regs[off / 2], value);
   if (off == reg::kAddr2High) latch_display_address();
-  else if (off == reg::kClockEnable || (off >= reg::kSecondCoreFirst && off <= reg::kSecondCoreLast))
+  else if (off == reg::kClockEnable || (off >= reg::kDualPending0 && off <= reg::kSecondCoreReset))
     record_control(off, value);
   else check_known(off, known_register(off), "register");
 }
@@ -172,19 +171,19 @@ void reg_write16(uint32_t off, uint16_t value) {
 uint32_t blit_read32(uint32_t off) {
   check_known(off, known_blitter(off), "2D engine");
   uint32_t v = load(g_blit[off / 4]);
-  if (off != reg::kBlitRun) return v;
+  if (off != blit::kRun) return v;
   Runtime& rt = runtime();
   rt.poll();
   int busy = rt.blit_busy.load();
   while (busy > 0 && !rt.blit_busy.compare_exchange_weak(busy, busy - 1)) {
   }
-  return busy > 0 ? v | 1 : v & ~1u;
+  return busy > 0 ? v | machine::kBlitRun : v & ~machine::kBlitRun;
 }
 
 void blit_write32(uint32_t off, uint32_t value) {
   check_known(off, known_blitter(off), "2D engine");
   store(g_blit[off / 4], value);
-  if (off == reg::kBlitRun && (value & 1)) {
+  if (off == blit::kRun && (value & machine::kBlitRun)) {
     blitter_fill();
     runtime().blit_busy.store(runtime().settings.blit_busy_polls);
   }
@@ -227,9 +226,9 @@ void* physical_map(uint64_t phys, size_t length) {
     errno = EINVAL;
     return nullptr;
   }
-  if (offset_in(kRegisterPhys, kRegisterSize, &off)) return reinterpret_cast<uint8_t*>(g_regs) + off;
-  if (offset_in(kBlitterPhys, kBlitterCapacity, &off)) return reinterpret_cast<uint8_t*>(g_blit) + off;
-  if (offset_in(kSecondCorePhys, kSecondCoreSize, &off)) return second_core_memory_base() + off;
+  if (offset_in(machine::kRegisterPhys, sizeof g_regs, &off)) return reinterpret_cast<uint8_t*>(g_regs) + off;
+  if (offset_in(machine::kBlitterPhys, sizeof g_blit, &off)) return reinterpret_cast<uint8_t*>(g_blit) + off;
+  if (offset_in(machine::kSecondCorePhys, kSecondCoreSize, &off)) return second_core_memory_base() + off;
   for (int i = 0; i < kFramebuffers; ++i)
     if (offset_in(framebuffer_phys_address(i), kFramebufferCapacity, &off)) return framebuffer_memory(i) + off;
   errno = ENXIO;
@@ -377,15 +376,15 @@ void hw_write32(volatile void* address, uint32_t value) {
 
 void blitter_fill() {
   Runtime& rt = runtime();
-  if (!(load(g_regs[reg::kClockEnable / 2]) & 0x400)) {
+  if (!(load(g_regs[reg::kClockEnable / 2]) & machine::kClock2D)) {
     log_once("2D clock", "2D engine started with its clock off (register 0x0904 bit 10): nothing drawn");
     return;
   }
-  const uint32_t control = load(g_blit[reg::kBlitDstControl / 4]);
-  const uint32_t start = (load(g_blit[reg::kBlitDstAddress / 4]) & ~3u) + ((control >> 4) & 1) * 2;
-  const uint32_t stride = load(g_blit[reg::kBlitDstStride / 4]);
-  const uint16_t colour = static_cast<uint16_t>(load(g_blit[reg::kBlitColour / 4]));
-  const uint32_t size = load(g_blit[reg::kBlitSize / 4]);
+  const uint32_t control = load(g_blit[blit::kDstControl / 4]);
+  const uint32_t start = (load(g_blit[blit::kDstAddress / 4]) & ~3u) + (control & machine::kBlitUpperHalf ? 2 : 0);
+  const uint32_t stride = load(g_blit[blit::kDstStride / 4]);
+  const uint16_t colour = static_cast<uint16_t>(load(g_blit[blit::kForeground / 4]));
+  const uint32_t size = load(g_blit[blit::kSize / 4]);
   const uint32_t w = size & 0xFFFF, h = size >> 16;
   if (w == 0 || h == 0) return;
   const int fb = framebuffer_at_phys(start);

@@ -1,31 +1,19 @@
-// The memory behind "/dev/mem": the 64 KB register window at physical 0xC0000000 with its
-// live registers, the 2D engine's 256-byte window at 0xE0020000 with its solid fill, the
-// second core's memory at 0x3000000, and the framebuffers at their physical addresses.
+// The memory behind "/dev/mem": the register window with its live registers, the 2D
+// engine's window with its solid fill, the second core's memory and the framebuffers, each
+// at its physical address (seam/gp2x_machine.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "seam/gp2x_machine.h"
+
 namespace gp2x::host {
 
-constexpr uint32_t kRegisterPhys = 0xC0000000, kRegisterSize = 0x10000;
-constexpr uint32_t kBlitterPhys = 0xE0020000, kBlitterSize = 0x100;
-constexpr uint32_t kSecondCorePhys = 0x3000000, kSecondCoreSize = 0xF80000;
-
-// Register offsets the layer acts on.
-namespace reg {
-constexpr uint32_t kClockEnable = 0x0904, kVideoClockEnable = 0x090A, kTimer = 0x0A00;
-constexpr uint32_t kPortB = 0x1182, kPortC = 0x1184, kPortD = 0x1186, kPortM = 0x1198;
-constexpr uint32_t kLayerControl = 0x28DA, kLineStride = 0x290C;
-constexpr uint32_t kAddr1Low = 0x290E, kAddr1High = 0x2910, kAddr2Low = 0x2912, kAddr2High = 0x2914;
-constexpr uint32_t kSecondCoreFirst = 0x3B40, kSecondCoreLast = 0x3B48;
-constexpr uint32_t kBlitDstControl = 0x00, kBlitDstAddress = 0x04, kBlitDstStride = 0x08,
-                   kBlitColour = 0x24, kBlitSize = 0x2C, kBlitRun = 0x34;
-}  // namespace reg
-
-constexpr uint32_t kTimerRate = 7372800;  // counts a second
-constexpr uint32_t kVsyncBit = 0x10;      // port B: 0 during vertical blank
-constexpr uint64_t kVblankNs = 1400000;            // the blank at the end of each refresh
+// The machine's names the rest of the layer uses as its own.
+using machine::kSecondCoreSize;
+using machine::kTimerRate;
+constexpr uint64_t kVblankNs = 1400000;  // the blank at the end of each refresh
 
 // Power-on state: every register bit 1 except the clock enables, engine idle; the second
 // core's memory (when mapped already) filled with `fill`.

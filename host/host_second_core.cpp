@@ -14,7 +14,8 @@
 namespace gp2x::host {
 namespace {
 
-constexpr uint16_t kResetBit = 0x80, kBankMask = 3, kOurBank = 3, kClockBit = 1;
+constexpr uint16_t kResetBit = machine::kSecondCoreHold, kBankMask = machine::kSecondCoreBankMask,
+                   kOurBank = machine::kSecondCoreBank, kClockBit = machine::kClockSecondCore;
 // A pass (one block mixed, one chunk decoded) takes milliseconds; one still running after
 // this long is a program that lost its way, and the core is stopped for good rather than
 // hanging the run. Generous, since an emulator emulated in turn (the ARM build's tests)

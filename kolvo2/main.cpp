@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kolvo2/shell.h"
-#include "tools/tool_usage.h"
+#include "seam/tool_usage.h"
 
 namespace {
 

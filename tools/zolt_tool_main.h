@@ -12,7 +12,7 @@
 
 #include "engine/app/zolt.h"
 #include "engine/core/zmod_devptr.h"
-#include "tools/tool_usage.h"
+#include "seam/tool_usage.h"
 
 template <class App>
 int ZoltToolMain(const char* program, int argc, char** argv, const char* usage) {

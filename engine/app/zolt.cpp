@@ -6,17 +6,34 @@
 #include "engine/core/zmod_platform.h"
 #include "engine/core/zmod_std.h"
 #include "engine/net/zmod_connect.h"
+#include "seam/gp2x_machine.h"
 #include "seam/gp2x_seam.h"
 
 namespace {
 
+namespace buttons = gp2x::machine::buttons;
+
 // Button registers in the register window (byte offsets of 16-bit registers, a pressed
 // button reads 0).
 enum : uint32_t {
-  kRegStick = 0x1198,    // low byte: the eight stick contacts
-  kRegButtons = 0x1184,  // high byte: Start, Select, L, R, A, B, X, Y
-  kRegExtra = 0x1186,    // volume down, volume up, stick push
+  kRegStick = gp2x::machine::reg::kPortM,    // low byte: the eight stick contacts
+  kRegButtons = gp2x::machine::reg::kPortC,  // high byte: Start, Select, L, R, A, B, X, Y
+  kRegExtra = gp2x::machine::reg::kPortD,    // volume down, volume up, stick push
 };
+
+// The framework's word is the console's button word, and a button's code is the index of
+// its bit there plus one.
+constexpr bool CodeIsBit(uint32_t code, uint32_t bit) { return bit == 1u << (code - 1); }
+static_assert(CodeIsBit(ZBUTTON_UP, buttons::kUp) && CodeIsBit(ZBUTTON_UPLEFT, buttons::kUpLeft) &&
+              CodeIsBit(ZBUTTON_LEFT, buttons::kLeft) && CodeIsBit(ZBUTTON_DOWNLEFT, buttons::kDownLeft) &&
+              CodeIsBit(ZBUTTON_DOWN, buttons::kDown) && CodeIsBit(ZBUTTON_DOWNRIGHT, buttons::kDownRight) &&
+              CodeIsBit(ZBUTTON_RIGHT, buttons::kRight) && CodeIsBit(ZBUTTON_UPRIGHT, buttons::kUpRight));
+static_assert(CodeIsBit(ZBUTTON_START, buttons::kStart) && CodeIsBit(ZBUTTON_SELECT, buttons::kSelect) &&
+              CodeIsBit(ZBUTTON_L, buttons::kL) && CodeIsBit(ZBUTTON_R, buttons::kR) &&
+              CodeIsBit(ZBUTTON_A, buttons::kA) && CodeIsBit(ZBUTTON_B, buttons::kB) &&
+              CodeIsBit(ZBUTTON_X, buttons::kX) && CodeIsBit(ZBUTTON_Y, buttons::kY));
+static_assert(CodeIsBit(ZBUTTON_VOLDOWN, buttons::kVolDown) && CodeIsBit(ZBUTTON_VOLUP, buttons::kVolUp) &&
+              CodeIsBit(ZBUTTON_STICK, buttons::kPush));
 
 enum : uint32_t {
   kIdleMicros = 100000,       // one pass while paused or minimised
@@ -269,10 +286,8 @@ void ClassZolt::CheckInput() {
   uint32_t pressed = 0;
   // Without a register window nothing is pressed.
   if (zdevicereg_ptr16) {
-    const uint32_t stick = SplitDiagonal(ReadRegister(kRegStick) & 0xFFu);
-    const uint32_t word = stick | (ReadRegister(kRegButtons) & 0xFF00u) |
-                          (uint32_t(ReadRegister(kRegExtra)) << 16);
-    pressed = ~word;
+    const uint32_t stick = SplitDiagonal(ReadRegister(kRegStick) & buttons::kStick);
+    pressed = buttons::pressed(uint16_t(stick), ReadRegister(kRegButtons), ReadRegister(kRegExtra));
   }
   const uint32_t before = buttonstate;
   buttonstate = pressed;

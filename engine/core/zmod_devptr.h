@@ -5,16 +5,19 @@
 
 #include <cstdint>
 
+#include "seam/gp2x_machine.h"
+
 // Descriptors of "/dev/mem" [0] and "/dev/fb0" [1]; -1 when not open.
 extern int32_t zdeviceptr[2];
-// The mapped register window (65536 bytes from physical 0xC0000000), as 32-bit and as
-// 16-bit registers; null when not mapped. Register offsets are byte offsets.
+// The mapped register window (ZDEVICE_REGSIZE bytes from physical ZDEVICE_REGBASE), as
+// 32-bit and as 16-bit registers; null when not mapped. Register offsets are byte offsets.
 extern volatile uint32_t* zdevicereg_ptr;
 extern volatile uint16_t* zdevicereg_ptr16;
 
+// The console's register window (seam/gp2x_machine.h).
 enum : uint32_t {
-  ZDEVICE_REGBASE = 0xC0000000u,
-  ZDEVICE_REGSIZE = 0x10000u,
+  ZDEVICE_REGBASE = gp2x::machine::kRegisterPhys,
+  ZDEVICE_REGSIZE = gp2x::machine::kRegisterSize,
 };
 
 // close false: opens "/dev/mem" and "/dev/fb0" and maps the register window; when either

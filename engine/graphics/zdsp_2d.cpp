@@ -14,13 +14,14 @@
 #include "engine/graphics/zldr_loader.h"
 #include "engine/graphics/zsurf_2d.h"
 #include "engine/graphics/zsurf_lock.h"
+#include "seam/gp2x_machine.h"
 #include "seam/gp2x_seam.h"
 
 namespace {
 
 enum : uint32_t {
-  kVBlankRegister = 0x1182,
-  kVBlankBusy = 0x10,
+  kVBlankRegister = gp2x::machine::reg::kPortB,
+  kVBlankBusy = gp2x::machine::kVsync,  // 0 during the blank
   // The blank comes 50-60 times a second; a register that never clears must not hang the
   // frame loop. The read count bounds the wait where reading costs no time.
   kVBlankWaitMicros = 20000,

@@ -3,18 +3,22 @@
 // audio thread and the second core's audio program talk.
 //
 // Every address here is the second core's own: an offset from the start of its memory
-// (physical 0x3000000), which the main core maps whole. Words are little-endian 32-bit; the
-// three agents share them without locks, so each access goes through word_get/word_set
-// (relaxed) or their acquire/release or fenced forms, which keep the layout byte-exact.
+// (kMemoryPhys, the machine's), which the main core maps whole. Words are little-endian
+// 32-bit; the three agents share them without locks, so each access goes through
+// word_get/word_set (relaxed) or their acquire/release or fenced forms, which keep the
+// layout byte-exact.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "seam/gp2x_machine.h"
+
 namespace audio940 {
 
-constexpr uint32_t kMemorySize = 0xF80000;
-constexpr uint32_t kMemoryPhys = 0x3000000;
+// The second core's memory (seam/gp2x_machine.h).
+constexpr uint32_t kMemorySize = gp2x::machine::kSecondCoreSize;
+constexpr uint32_t kMemoryPhys = gp2x::machine::kSecondCorePhys;
 
 // The second core's address map.
 constexpr uint32_t kImageAddress = 0x000000;

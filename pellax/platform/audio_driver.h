@@ -27,8 +27,9 @@ extern const uint8_t sfx_streams[];
 extern const uint32_t sfx_streams_size;
 
 // The second core's control through the register window (nothing while it is closed):
-// reset (0x3B48 = ((on & 1) << 7) | 3), clock (0x0904 bit 0 cleared while paused), halt
-// (reset, then pause), and the upload of the program image followed by the release.
+// reset (its reset register holds the core while on, and always selects the bank of its
+// memory), clock (the second core's clock enable cleared while paused), halt (reset, then
+// pause), and the upload of the program image followed by the release.
 void arm940_reset(int32_t on);
 void arm940_pause(int32_t on);
 void arm940_halt();

@@ -18,9 +18,6 @@ using namespace audio940;
 
 namespace {
 
-constexpr uint32_t kResetControl = 0x3B48;
-constexpr uint32_t kDualInterruptEnable = 0x3B46, kDualPending0 = 0x3B40, kDualPending1 = 0x3B42,
-                   kDualInterruptMode = 0x3B44;
 constexpr int kFragmentSetting = 0x2000B;  // two fragments of 2,048 bytes
 constexpr int32_t kLoopStep = 16;
 
@@ -114,13 +111,16 @@ void audio_thread_retract_block() { block_ready.store(false); }
 void audio_thread_request_loop_reset() { loop_reset_requested.store(true); }
 
 void arm940_reset(int32_t on) {
-  if (io_regs) mmsp2::write16(io_regs, kResetControl, uint16_t(((on & 1) << 7) | 3));
+  if (io_regs)
+    mmsp2::write16(io_regs, mmsp2::reg::kSecondCoreReset,
+                   uint16_t((on & 1 ? mmsp2::kSecondCoreHold : 0) | mmsp2::kSecondCoreBank));
 }
 
 void arm940_pause(int32_t on) {
   if (!io_regs) return;
-  const uint16_t clocks = mmsp2::read16(io_regs, mmsp2::kSysClockEnable);
-  mmsp2::write16(io_regs, mmsp2::kSysClockEnable, on ? uint16_t(clocks & ~1u) : uint16_t(clocks | 1u));
+  const uint16_t clocks = mmsp2::read16(io_regs, mmsp2::reg::kClockEnable);
+  mmsp2::write16(io_regs, mmsp2::reg::kClockEnable,
+                 on ? uint16_t(clocks & ~mmsp2::kClockSecondCore) : uint16_t(clocks | mmsp2::kClockSecondCore));
 }
 
 void arm940_halt() {
@@ -132,10 +132,10 @@ void arm940_start_program() {
   arm940_reset(1);
   arm940_pause(1);
   if (io_regs) {
-    mmsp2::write16(io_regs, kDualInterruptEnable, 0xFFFF);
-    mmsp2::write16(io_regs, kDualPending0, 0);
-    mmsp2::write16(io_regs, kDualPending1, 0);
-    mmsp2::write16(io_regs, kDualInterruptMode, 0xFFFF);
+    mmsp2::write16(io_regs, mmsp2::reg::kDualInterruptEnable, 0xFFFF);
+    mmsp2::write16(io_regs, mmsp2::reg::kDualPending0, 0);
+    mmsp2::write16(io_regs, mmsp2::reg::kDualPending1, 0);
+    mmsp2::write16(io_regs, mmsp2::reg::kDualInterruptMode, 0xFFFF);
   }
   const uint32_t length = arm940_program_length;
   if (length > 0 && length <= kMemorySize && arm940_mem)

@@ -5,9 +5,11 @@
 
 uint32_t read_buttons() {
   if (!io_regs) return 0;
-  const uint32_t c = mmsp2::read16(io_regs, mmsp2::kGpioC);
-  const uint32_t d = mmsp2::read16(io_regs, mmsp2::kGpioD);
-  return ~((c & 0xFF00) | (d << 16)) & 0x08C0FF00u;
+  const uint16_t c = mmsp2::read16(io_regs, mmsp2::reg::kPortC);
+  const uint16_t d = mmsp2::read16(io_regs, mmsp2::reg::kPortD);
+  // The stick's contacts are no part of the word (read_stick_direction reads them): port M
+  // counts as released.
+  return mmsp2::buttons::pressed(0xFFFF, c, d) & kButtonWord;
 }
 
 int32_t stick_code_from_port(uint8_t port_m) {
@@ -35,5 +37,5 @@ int32_t stick_code_from_port(uint8_t port_m) {
 
 int32_t read_stick_direction() {
   if (!io_regs) return 0;
-  return stick_code_from_port(uint8_t(mmsp2::read16(io_regs, mmsp2::kGpioM) & 0xFF));
+  return stick_code_from_port(uint8_t(mmsp2::read16(io_regs, mmsp2::reg::kPortM) & mmsp2::buttons::kStick));
 }

@@ -3,18 +3,23 @@
 
 #include <cstdint>
 
-// The button word: a set bit means pressed.
-constexpr uint32_t kButtonStart = 0x100;
-constexpr uint32_t kButtonSelect = 0x200;
-constexpr uint32_t kButtonL = 0x400;
-constexpr uint32_t kButtonR = 0x800;
-constexpr uint32_t kButtonA = 0x1000;
-constexpr uint32_t kButtonB = 0x2000;
-constexpr uint32_t kButtonX = 0x4000;
-constexpr uint32_t kButtonY = 0x8000;
-constexpr uint32_t kButtonVolDown = 0x400000;
-constexpr uint32_t kButtonVolUp = 0x800000;
-constexpr uint32_t kButtonStickPush = 0x8000000;
+#include "seam/gp2x_machine.h"
+
+// The button word: a set bit means pressed; the bits are the console's (seam/gp2x_machine.h),
+// the stick's contacts left out.
+constexpr uint32_t kButtonStart = gp2x::machine::buttons::kStart;
+constexpr uint32_t kButtonSelect = gp2x::machine::buttons::kSelect;
+constexpr uint32_t kButtonL = gp2x::machine::buttons::kL;
+constexpr uint32_t kButtonR = gp2x::machine::buttons::kR;
+constexpr uint32_t kButtonA = gp2x::machine::buttons::kA;
+constexpr uint32_t kButtonB = gp2x::machine::buttons::kB;
+constexpr uint32_t kButtonX = gp2x::machine::buttons::kX;
+constexpr uint32_t kButtonY = gp2x::machine::buttons::kY;
+constexpr uint32_t kButtonVolDown = gp2x::machine::buttons::kVolDown;
+constexpr uint32_t kButtonVolUp = gp2x::machine::buttons::kVolUp;
+constexpr uint32_t kButtonStickPush = gp2x::machine::buttons::kPush;
+// Every bit the word can hold.
+constexpr uint32_t kButtonWord = gp2x::machine::buttons::kPortCBits | gp2x::machine::buttons::kPortDBits;
 
 // The buttons now held (0 while the register window is closed).
 uint32_t read_buttons();

@@ -1,5 +1,5 @@
-// Time from the free-running 7,372,800 Hz hardware timer, in tenths of a millisecond,
-// with two independent marks; the vertical blank; sleeping.
+// Time from the free-running hardware timer (gp2x::machine::kTimerRate counts a second), in
+// tenths of a millisecond, with two independent marks; the vertical blank; sleeping.
 #pragma once
 
 #include <cstdint>

@@ -21,8 +21,7 @@ uint16_t draw_index = 0;
 
 namespace {
 
-constexpr size_t kFramebufferBytes = 0x25800;  // 320 x 240 x 2
-constexpr size_t kCanvasBytes = 0x120000;      // 768 x 768 x 2
+constexpr size_t kCanvasBytes = 0x120000;  // 768 x 768 x 2
 
 void* map_or_null(size_t length, int prot, int fd, off_t offset) {
   void* p = gp2x::mmap(nullptr, length, prot, MAP_SHARED, fd, offset);
@@ -47,30 +46,30 @@ int video_open() {
   mem_fd = gp2x::open("/dev/mem", O_RDWR);
   if (mem_fd < 0) return fail("/dev/mem");
   io_regs = static_cast<volatile uint8_t*>(
-      map_or_null(mmsp2::kIoSize, PROT_READ | PROT_WRITE, mem_fd, off_t(mmsp2::kIoPhys)));
+      map_or_null(mmsp2::kRegisterSize, PROT_READ | PROT_WRITE, mem_fd, off_t(mmsp2::kRegisterPhys)));
   if (!io_regs) return fail("mapping the register window");
   for (int i = 0; i < 2; ++i) {
     fb_fix_screeninfo fix;
     std::memset(&fix, 0, sizeof fix);
     if (gp2x::ioctl(fb_fd[i], FBIOGET_FSCREENINFO, &fix) < 0) return fail("FBIOGET_FSCREENINFO");
     fb_phys[i] = uint32_t(fix.smem_start);
-    fb_virt[i] = static_cast<uint16_t*>(map_or_null(kFramebufferBytes, PROT_WRITE, fb_fd[i], 0));
+    fb_virt[i] = static_cast<uint16_t*>(map_or_null(mmsp2::kFramebufferBytes, PROT_WRITE, fb_fd[i], 0));
     if (!fb_virt[i]) return fail("mapping a framebuffer");
   }
   play_surface = static_cast<uint16_t*>(std::malloc(kCanvasBytes));
   if (!play_surface) return fail("allocating the canvas");
   std::memset(play_surface, 0, kCanvasBytes);
   if (blitter_map(mem_fd, io_regs) != 0) return fail("mapping the 2D engine");
-  mmsp2::write16(io_regs, mmsp2::kLineStride, 640);
-  mmsp2::write16(io_regs, mmsp2::kLayerControl, 0x04AB);
+  mmsp2::write16(io_regs, mmsp2::reg::kLineStride, 640);
+  mmsp2::write16(io_regs, mmsp2::reg::kLayerControl, 0x04AB);
   return 0;
 }
 
 void video_close() {
-  if (io_regs) gp2x::munmap(const_cast<uint8_t*>(io_regs), mmsp2::kIoSize);
+  if (io_regs) gp2x::munmap(const_cast<uint8_t*>(io_regs), mmsp2::kRegisterSize);
   io_regs = nullptr;
   for (uint16_t*& fb : fb_virt) {
-    if (fb) gp2x::munmap(fb, kFramebufferBytes);
+    if (fb) gp2x::munmap(fb, mmsp2::kFramebufferBytes);
     fb = nullptr;
   }
   blitter_unmap();
@@ -90,10 +89,10 @@ void video_flip() {
   const uint32_t p = fb_phys[i < 2 ? i : 0];
   draw_index = i == 0 ? 1 : 0;
   if (!io_regs) return;
-  mmsp2::write16(io_regs, mmsp2::kDisplayA_High, uint16_t(p >> 16));
-  mmsp2::write16(io_regs, mmsp2::kDisplayA_Low, uint16_t(p & 0xFFFF));
-  mmsp2::write16(io_regs, mmsp2::kDisplayB_Low, uint16_t(p & 0xFFFF));
-  mmsp2::write16(io_regs, mmsp2::kDisplayB_High, uint16_t(p >> 16));
+  mmsp2::write16(io_regs, mmsp2::reg::kAddr1High, uint16_t(p >> 16));
+  mmsp2::write16(io_regs, mmsp2::reg::kAddr1Low, uint16_t(p & 0xFFFF));
+  mmsp2::write16(io_regs, mmsp2::reg::kAddr2Low, uint16_t(p & 0xFFFF));
+  mmsp2::write16(io_regs, mmsp2::reg::kAddr2High, uint16_t(p >> 16));
 }
 
 uint16_t* video_back_buffer() { return fb_virt[draw_index < 2 ? draw_index : 0]; }
@@ -114,19 +113,19 @@ void blit_fill_rect(uint32_t dst_phys, int32_t x, int32_t y, int32_t w, int32_t 
                     uint16_t colour) {
   volatile uint8_t* b = blitter_regs;
   if (!b) return;
-  while (mmsp2::read32(b, mmsp2::kBlitRun) & 1) {
+  while (mmsp2::read32(b, mmsp2::blit::kRun) & mmsp2::kBlitRun) {
   }
-  mmsp2::write32(b, mmsp2::kBlitDstControl, (uint32_t(x & 1) << 4) | 0x20);
-  mmsp2::write32(b, mmsp2::kBlitDstAddress, (dst_phys + uint32_t(y * 320 + x) * 2) & ~3u);
-  mmsp2::write32(b, mmsp2::kBlitDstStride, 640);
-  mmsp2::write32(b, mmsp2::kBlitSrcControl, 0);
-  mmsp2::write32(b, mmsp2::kBlitPattern, 0x30);
-  mmsp2::write32(b, mmsp2::kBlitForeground, colour);
-  mmsp2::write32(b, mmsp2::kBlitBackground, colour);
-  mmsp2::write32(b, mmsp2::kBlitSize_, (uint32_t(h) << 16) | uint32_t(w & 0xFFFF));
-  mmsp2::write32(b, mmsp2::kBlitOperation, 0x7F0);
-  mmsp2::write32(b, mmsp2::kBlitRun, 1);
-  while (mmsp2::read32(b, mmsp2::kBlitRun) & 1) {
+  mmsp2::write32(b, mmsp2::blit::kDstControl, (x & 1 ? mmsp2::kBlitUpperHalf : 0u) | 0x20);
+  mmsp2::write32(b, mmsp2::blit::kDstAddress, (dst_phys + uint32_t(y * 320 + x) * 2) & ~3u);
+  mmsp2::write32(b, mmsp2::blit::kDstStride, 640);
+  mmsp2::write32(b, mmsp2::blit::kSrcControl, 0);
+  mmsp2::write32(b, mmsp2::blit::kPattern, 0x30);
+  mmsp2::write32(b, mmsp2::blit::kForeground, colour);
+  mmsp2::write32(b, mmsp2::blit::kBackground, colour);
+  mmsp2::write32(b, mmsp2::blit::kSize, (uint32_t(h) << 16) | uint32_t(w & 0xFFFF));
+  mmsp2::write32(b, mmsp2::blit::kOperation, 0x7F0);
+  mmsp2::write32(b, mmsp2::blit::kRun, mmsp2::kBlitRun);
+  while (mmsp2::read32(b, mmsp2::blit::kRun) & mmsp2::kBlitRun) {
   }
 }
 
@@ -154,15 +153,15 @@ void clear_screen() {
 
 int blitter_map(int fd, volatile uint8_t* regs) {
   blitter_regs = static_cast<volatile uint8_t*>(
-      map_or_null(mmsp2::kBlitSize, PROT_READ | PROT_WRITE, fd, off_t(mmsp2::kBlitPhys)));
+      map_or_null(mmsp2::kBlitterSize, PROT_READ | PROT_WRITE, fd, off_t(mmsp2::kBlitterPhys)));
   if (!blitter_regs) return -1;
-  mmsp2::write16(regs, mmsp2::kVideoClockEnable, 0xFFFF);
-  mmsp2::write16(regs, mmsp2::kSysClockEnable,
-                 uint16_t(mmsp2::read16(regs, mmsp2::kSysClockEnable) | 0x400));
+  mmsp2::write16(regs, mmsp2::reg::kVideoClockEnable, 0xFFFF);
+  mmsp2::write16(regs, mmsp2::reg::kClockEnable,
+                 uint16_t(mmsp2::read16(regs, mmsp2::reg::kClockEnable) | mmsp2::kClock2D));
   return 0;
 }
 
 void blitter_unmap() {
-  if (blitter_regs) gp2x::munmap(const_cast<uint8_t*>(blitter_regs), mmsp2::kBlitSize);
+  if (blitter_regs) gp2x::munmap(const_cast<uint8_t*>(blitter_regs), mmsp2::kBlitterSize);
   blitter_regs = nullptr;
 }

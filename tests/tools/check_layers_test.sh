@@ -65,4 +65,12 @@ EOF
 
 # The tree itself keeps its layers.
 out=$("$repo/tools/check-layers.sh" 2>&1) || fail "the tree passes its own check: $out"
+
+# Nothing of the games and libraries reaches up: only the programs that stand over them (the
+# tools and the data generators), the tests and the benchmarks may include tools/ or assets/.
+up=$(sed 's/#.*//' "$repo/tools/layers.txt" | awk '
+  $1 !~ /^(tools|assets|tests|bench)(\/|$)/ {
+    for (i = 2; i <= NF; i++) if ($i == "*" || $i ~ /^(tools|assets)(\/|$)/) print $1 " may include " $i
+  }')
+[ -z "$up" ] || fail "a game or library room may include the tools or the data generators: $up"
 echo "check-layers: all good"

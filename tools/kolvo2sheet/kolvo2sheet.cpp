@@ -37,7 +37,7 @@
 #include "kolvo2/intro.h"
 #include "kolvo2/level.h"
 #include "kolvo2/title.h"
-#include "tools/tool_usage.h"
+#include "seam/tool_usage.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "host/gp2x_host.h"
 #include "seam/gp2x_seam.h"
 #include "seam/regular_file.h"
+#include "seam/tool_usage.h"
 #include "sound/qssSpeaker.h"
-#include "tools/tool_usage.h"
 
 namespace {
 

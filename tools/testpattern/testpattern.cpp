@@ -13,10 +13,14 @@
 #include <linux/fb.h>
 #include <sys/mman.h>
 
+#include "seam/gp2x_machine.h"
 #include "seam/gp2x_seam.h"
-#include "tools/tool_usage.h"
+#include "seam/tool_usage.h"
 
 namespace {
+
+namespace machine = gp2x::machine;
+namespace buttons = gp2x::machine::buttons;
 
 constexpr int kWidth = 320, kHeight = 240;
 
@@ -30,12 +34,11 @@ void fill(uint16_t* fb, int line, int x, int y, int w, int h, uint16_t colour) {
       if (i >= 0 && i < kWidth && j >= 0 && j < kHeight) fb[j * line + i] = colour;
 }
 
-// The button word: stick contacts in bits 0-7, Start..Y in 8-15, volume and push in 22,
-// 23 and 27; a set bit is pressed (the ports read 0 for a pressed button).
+// The console's button word, every button and the stick's contacts; a set bit is pressed.
 uint32_t read_buttons(const uint8_t* regs) {
-  const uint32_t word = (gp2x::peek16(regs + 0x1198) & 0xFF) | (gp2x::peek16(regs + 0x1184) & 0xFF00) |
-                        static_cast<uint32_t>(gp2x::peek16(regs + 0x1186)) << 16;
-  return ~word & 0x08C0FFFFu;
+  return buttons::pressed(gp2x::peek16(regs + machine::reg::kPortM), gp2x::peek16(regs + machine::reg::kPortC),
+                          gp2x::peek16(regs + machine::reg::kPortD)) &
+         buttons::kAll;
 }
 
 const char kUsage[] =
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
   const size_t size = static_cast<size_t>(line) * kHeight * 2;
   auto* fb = static_cast<uint16_t*>(gp2x::mmap(nullptr, size, PROT_WRITE, MAP_SHARED, fb_fd, 0));
   auto* regs = static_cast<uint8_t*>(
-      gp2x::mmap(nullptr, 0x10000, PROT_READ | PROT_WRITE, MAP_SHARED, mem_fd, 0xC0000000));
+      gp2x::mmap(nullptr, machine::kRegisterSize, PROT_READ | PROT_WRITE, MAP_SHARED, mem_fd, machine::kRegisterPhys));
   if (fb == MAP_FAILED || regs == MAP_FAILED) {
     std::perror("testpattern: cannot map the devices");
     return 1;
@@ -79,11 +82,16 @@ int main(int argc, char** argv) {
                             rgb565(0, 0, 255),     rgb565(0, 0, 0)};
   // Unit steps of the eight stick contacts (up, up-left, left, ... counter-clockwise).
   const int dx[8] = {0, -1, -1, -1, 0, 1, 1, 1}, dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
-  const int button_bits[19] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 22, 23, 27};
+  const uint32_t box_buttons[19] = {buttons::kUp,    buttons::kUpLeft,    buttons::kLeft,  buttons::kDownLeft,
+                                    buttons::kDown,  buttons::kDownRight, buttons::kRight, buttons::kUpRight,
+                                    buttons::kStart, buttons::kSelect,    buttons::kL,     buttons::kR,
+                                    buttons::kA,     buttons::kB,         buttons::kX,     buttons::kY,
+                                    buttons::kVolDown, buttons::kVolUp,   buttons::kPush};
   int x = 150, y = 150;
   for (uint32_t frame = 0;; ++frame) {
     const uint32_t pressed = read_buttons(regs);
-    if ((pressed & 0x300) == 0x300 || gp2x::quit_requested()) break;  // Start + Select
+    constexpr uint32_t kLeave = buttons::kStart | buttons::kSelect;  // held together
+    if ((pressed & kLeave) == kLeave || gp2x::quit_requested()) break;
     for (int k = 0; k < 8; ++k)
       if (pressed & (1u << k)) x += 2 * dx[k], y += 2 * dy[k];
     x = x < 0 ? 0 : x > kWidth - 16 ? kWidth - 16 : x;
@@ -95,7 +103,7 @@ int main(int argc, char** argv) {
     fill(fb, line, 0, 80, kWidth, kHeight - 80, rgb565(16, 16, 48));
     fill(fb, line, static_cast<int>(frame % kWidth), 80, 2, 6, rgb565(255, 255, 255));
     for (int i = 0; i < 19; ++i) {
-      const bool on = pressed & (1u << button_bits[i]);
+      const bool on = pressed & box_buttons[i];
       fill(fb, line, 8 + i * 16, 88, 12, 8, on ? rgb565(255, 200, 0) : rgb565(80, 80, 80));
     }
     fill(fb, line, x, y, 16, 16, rgb565(0, 255, 128));
@@ -104,7 +112,7 @@ int main(int argc, char** argv) {
     gp2x::ioctl(fb_fd, FBIOGET_VSCREENINFO, &var);
     gp2x::usleep(16667);
   }
-  gp2x::munmap(regs, 0x10000);
+  gp2x::munmap(regs, machine::kRegisterSize);
   gp2x::munmap(fb, size);
   gp2x::close(mem_fd);
   gp2x::close(fb_fd);

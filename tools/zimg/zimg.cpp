@@ -25,7 +25,7 @@
 #include "engine/graphics/zsurf_2d.h"
 #include "engine/graphics/zsurf_2drgba.h"
 #include "seam/regular_file.h"
-#include "tools/tool_usage.h"
+#include "seam/tool_usage.h"
 
 namespace {
 

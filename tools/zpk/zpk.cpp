@@ -31,7 +31,7 @@
 
 #include "engine/core/zmod_file.h"
 #include "engine/core/zmod_platform.h"
-#include "tools/tool_usage.h"
+#include "seam/tool_usage.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // pellax: a vector-graphics shoot-em-up for the handheld console.
 #include "pellax/game/frame/frame_loop.h"
-#include "tools/tool_usage.h"
+#include "seam/tool_usage.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <initializer_list>
 #include <cstring>
 
-#include "assets/pellax/procedural_art.h"
 #include "pellax/base/canvas.h"
 #include "pellax/base/random.h"
 #include "pellax/base/wall_table.h"
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/run_state.h"
+#include "pellax/game/render/procedural_art.h"
 #include "pellax/game/render/render_lines.h"
 
 uint16_t* world_image = nullptr;

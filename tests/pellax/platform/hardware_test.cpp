@@ -96,10 +96,11 @@ TEST_F(HardwareTest, ButtonWordBits) {
 }
 
 TEST_F(HardwareTest, OpenSetsUpTheDisplayAndTheTwoDEngineClocks) {
-  EXPECT_EQ(reg(mmsp2::kLineStride), 640);
-  EXPECT_EQ(reg(mmsp2::kLayerControl), 0x04AB);
-  EXPECT_EQ(reg(mmsp2::kVideoClockEnable), 0xFFFF);
-  EXPECT_TRUE(reg(mmsp2::kSysClockEnable) & 0x400);
+  // The registers by their numbers, apart from the machine's description that the layer uses.
+  EXPECT_EQ(reg(0x290C), 640);     // line stride
+  EXPECT_EQ(reg(0x28DA), 0x04AB);  // layer control
+  EXPECT_EQ(reg(0x090A), 0xFFFF);  // video clocks
+  EXPECT_TRUE(reg(0x0904) & 0x400);  // the 2D engine's clock
   EXPECT_EQ(fb_phys[0], gp2x::host::framebuffer_phys(0));
   EXPECT_EQ(fb_phys[1], gp2x::host::framebuffer_phys(1));
   EXPECT_NE(play_surface, nullptr);
@@ -112,10 +113,10 @@ TEST_F(HardwareTest, FlipsShowTheBufferJustDrawnInBothPairs) {
   EXPECT_EQ(gp2x::host::shown_framebuffer(), 0);
   EXPECT_EQ(draw_index, 1);
   const uint32_t p0 = fb_phys[0];
-  EXPECT_EQ(reg(mmsp2::kDisplayA_Low), p0 & 0xFFFF);
-  EXPECT_EQ(reg(mmsp2::kDisplayA_High), p0 >> 16);
-  EXPECT_EQ(reg(mmsp2::kDisplayB_Low), p0 & 0xFFFF);
-  EXPECT_EQ(reg(mmsp2::kDisplayB_High), p0 >> 16);
+  EXPECT_EQ(reg(0x290E), p0 & 0xFFFF);
+  EXPECT_EQ(reg(0x2910), p0 >> 16);
+  EXPECT_EQ(reg(0x2912), p0 & 0xFFFF);
+  EXPECT_EQ(reg(0x2914), p0 >> 16);
   video_flip();
   EXPECT_EQ(gp2x::host::shown_framebuffer(), 1);
   EXPECT_EQ(draw_index, 0);
@@ -138,7 +139,7 @@ TEST_F(HardwareTest, FillsReachTheFramebufferAndAreClippedToTheScreen) {
   fill_rect(400, 10, 5, 5, 0x001F);  // wholly off the screen: nothing
   clear_screen();
   for (int i = 0; i < 320 * 240; ++i) ASSERT_EQ(fb[i], 0) << i;
-  EXPECT_EQ(mmsp2::read32(blitter_regs, mmsp2::kBlitSize_), 0u);  // the 0x0 fill came last
+  EXPECT_EQ(mmsp2::read32(blitter_regs, 0x2C), 0u);  // the size: the 0x0 fill came last
 }
 
 TEST_F(HardwareTest, ViewCopyIsPixelExactAndHeldInsideTheCanvas) {

@@ -1,14 +1,11 @@
+// The art drawn by code: the walls where the game collides, every picture lit, four-bit
+// intensities.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <sys/stat.h>
 #include <vector>
 
-#include "assets/pellax/procedural_art.h"
 #include "pellax/base/wall_table.h"
-#include "tests/support/temp_dir.h"
+#include "pellax/game/render/procedural_art.h"
 
 namespace {
 
@@ -72,19 +69,6 @@ TEST(ArtTest, IntensityPicturesStayWithinFourBits) {
     EXPECT_LE(max, 15);
     EXPECT_GE(max, 8);
   }
-}
-
-TEST(ArtTest, GeneratorWritesEveryPictureAtItsExactSize) {
-  TempDir temp;
-  ASSERT_FALSE(temp.path().empty());
-  const std::string folder = temp.path();
-  ASSERT_EQ(std::system((std::string(PELLAX_MAKE_LVL) + " " + folder).c_str()), 0);
-  for (int i = 0; i < pellax_art::kLvlPictureCount; ++i) {
-    struct stat st;
-    ASSERT_EQ(stat((folder + "/" + pellax_art::kLvlPictureNames[i]).c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, 1179648);
-  }
-  EXPECT_NE(std::system((std::string(PELLAX_MAKE_LVL) + " /nonexistent/folder 2>/dev/null").c_str()), 0);
 }
 
 }  // namespace

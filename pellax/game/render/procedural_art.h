@@ -1,7 +1,7 @@
 // Our own backdrop art for the shoot-em-up, drawn by code: nebulae, grids, planets and the
 // wall blocks some levels collide with. Used by the game for its built-in pictures and
-// by the generator of the ".lvl" picture files. Deterministic: the same call gives the
-// same picture on every machine.
+// by the generator of the ".lvl" picture files (assets/pellax). Deterministic: the same
+// call gives the same picture on every machine.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "assets/pellax/procedural_art.h"
+#include "pellax/game/render/procedural_art.h"
 
 #include <cmath>
 #include <cstring>

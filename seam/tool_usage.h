@@ -1,7 +1,9 @@
-// The usage text of a command-line tool. Asked for ("--help" or "-h" as the only
-// argument) it goes to standard output and the tool exits with 0; shown after a mistake
-// on the command line it goes to standard error and the tool exits with 2, after one line
-// that says what was wrong ("TOOL: WHAT"), so that nobody has to guess it from the usage.
+// The usage text of a program started from a command line: the games, their data
+// generators and the tools alike. Asked for ("--help" or "-h" as the only argument) it
+// goes to standard output and the program exits with 0; shown after a mistake on the
+// command line it goes to standard error and the program exits with 2, after one line that
+// says what was wrong ("TOOL: WHAT"), so that nobody has to guess it from the usage. Plain
+// C++, for both machines.
 #pragma once
 
 #include <cstdio>
