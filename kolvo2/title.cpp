@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kFadeMs = ClassGraphics::FADE_MS;
 constexpr int32_t kItemX = 84, kItemPitch = 20, kKeysTop = 46;
 constexpr uint32_t kGrey = 0x808080, kHeading = 0x2060FF;
 
@@ -226,8 +225,8 @@ void ClassTitle::Manage(Z2DSurface& bb, uint32_t* next, uint32_t* status, int32_
                         uint32_t elapsed) {
   if (!TakeStatus(*this, status, keys)) return;
   wheellatch = 0;
-  // The fades count their own time.
-  if (state != TITLE_FADEIN && state != TITLE_TOGAME && state != TITLE_TOCLOSING)
+  // The fades count their own time (the closing screen begins with one).
+  if (state != TITLE_FADEIN && state != TITLE_TOGAME && state != TITLE_TOCLOSING && state != TITLE_CLOSING)
     statetimer += elapsed;
   switch (state) {
     case TITLE_FADEIN:
@@ -246,7 +245,7 @@ void ClassTitle::Manage(Z2DSurface& bb, uint32_t* next, uint32_t* status, int32_
       if (ProcessFadeOut(bb, elapsed)) OpenClosing();
       break;
     case TITLE_CLOSING:
-      if (ProcessClosing(bb)) *next = MODULE_QUIT;
+      if (ProcessClosing(bb, elapsed)) *next = MODULE_QUIT;
       break;
     case TITLE_OPTIONS:
       TakeOption(ProcessSettings(bb));
@@ -312,13 +311,8 @@ void ClassTitle::OpenClosing() {
   state = TITLE_CLOSING;
 }
 
-bool ClassTitle::ProcessClosing(Z2DSurface& bb) {
-  ClassGraphics& gfx = *maindata->gfx;
-  gfx.DrawBackDrop(bb);
-  if (statetimer < kFadeMs) {
-    gfx.ScreenAlpha(bb, 0, static_cast<uint8_t>(255 - statetimer * 255 / kFadeMs));
-    return false;
-  }
+bool ClassTitle::ProcessClosing(Z2DSurface& bb, uint32_t elapsed) {
+  if (!ProcessFadeIn(bb, elapsed)) return false;
   ClassZInput* input = Input();
   bool leave = PressedKey(MENU_SELECT, false) || PressedKey(MENU_SELECT2, false);
   Z_INPUTEVENT e;

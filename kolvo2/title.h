@@ -70,9 +70,9 @@ class ClassTitle {
   // The key assignment: 1 once "Done" was taken.
   uint32_t ProcessKeyAssign(Z2DSurface& backbuffer);
   void ProcessCredits(Z2DSurface& backbuffer);
-  // The closing screen: true once a select press or a tap asks to leave (not during its
-  // fade-in).
-  bool ProcessClosing(Z2DSurface& backbuffer);
+  // The closing screen: its picture fades in as the title's does (ProcessFadeIn); true
+  // once a select press or a tap asks to leave after that.
+  bool ProcessClosing(Z2DSurface& backbuffer, uint32_t elapsed);
   // The high-score view: HS_*.
   uint32_t ProcessHighscores(Z2DSurface& backbuffer);
   // Clears the input, then maps each game action to its key of the configuration.
