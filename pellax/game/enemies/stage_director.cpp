@@ -156,7 +156,7 @@ void run_level(int32_t level, int32_t dt) {
   static const wave_code kNoCode{};
   const wave_code& code = w->code ? *w->code : kNoCode;
   if (code.first) code.first();
-  if (!met(w->goal_met.first) || !met(w->goal_met.second)) {
+  if (!met(w->kill_goal.first) || !met(w->kill_goal.second)) {
     level_end_timer = 0;
     spawn_step_of(*w);
     return;

@@ -153,7 +153,7 @@ struct wave_code {
 
 struct wave {
   std::initializer_list<int32_t> levels;  // the levels that play it
-  goal goal_met;
+  goal kill_goal;
   condition then;
   end_kind end;
   spawn_step spawn;
