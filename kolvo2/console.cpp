@@ -298,15 +298,10 @@ void ClassConsole::ManageConfirm() {
 void ClassConsole::ManageOnline(uint32_t elapsed) {
   CaptureNetHighscore* net = maindata ? maindata->net : nullptr;
   if (!net) return;
-  net->elapsed += elapsed;
-  // Only a submission still waiting times out: a result that came in stays.
-  const bool pending = net->netstate == NET_READY || net->netstate == NET_SENT ||
-                      net->netstate == NET_CONNECTED;
-  if (pending && net->elapsed >= ONLINE_TIMEOUT_MS) net->SetError("Timeout");
-  if (net->netstate == NET_FAILED || net->netstate == NET_POSTED) {
-    counter += elapsed;
-    if (counter >= ONLINE_CLOSE_MS) state = CONSOLE_IDLE;
-  }
+  net->Advance(elapsed);
+  if (!net->Finished()) return;
+  counter += elapsed;
+  if (counter >= ONLINE_CLOSE_MS) state = CONSOLE_IDLE;
 }
 
 void ClassConsole::Manage(Z2DSurface* surface, uint32_t*, uint32_t* status, int32_t* keys,

@@ -46,7 +46,6 @@ class ClassConsole {
   static constexpr uint32_t MESSAGE_SIZE = 1600;
   static constexpr uint32_t MESSAGE_MS = 2000;
   static constexpr uint32_t SLIDE_MS = 250;
-  static constexpr uint32_t ONLINE_TIMEOUT_MS = 30000;
   static constexpr uint32_t ONLINE_CLOSE_MS = 4096;
 
   uint8_t Busy() const { return state; }

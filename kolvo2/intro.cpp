@@ -6,6 +6,7 @@
 
 #include "kolvo2/game_sound.h"
 #include "kolvo2/graphics.h"
+#include "kolvo2/screen_module.h"
 
 namespace {
 
@@ -69,22 +70,14 @@ void ClassIntro::RenderZoltLogo(Z2DSurface& bb) {
   gfx.DrawZoltBanner(bb);
 }
 
+void ClassIntro::Enter() {
+  step = 0;
+  phase = INTRO_LOADING;
+}
+
 void ClassIntro::Manage(Z2DSurface& bb, uint32_t* next, uint32_t* status, int32_t* keys,
                         uint32_t elapsed) {
-  switch (*status) {
-    case MODULE_ATTACH:
-      maindata = reinterpret_cast<MAINDATA*>(keys);
-      return;
-    case MODULE_ENTER:
-      step = 0;
-      phase = INTRO_LOADING;
-      *status = MODULE_RUN;
-      return;
-    case MODULE_RUN:
-      break;
-    default:
-      return;
-  }
+  if (!TakeStatus(*this, status, keys)) return;
   ClassGraphics& gfx = *maindata->gfx;
   Z2DSurface* back = nullptr;
   gfx.GetBackSurface(back);

@@ -22,6 +22,8 @@ class ClassIntro {
 
   void Manage(Z2DSurface& backbuffer, uint32_t* next, uint32_t* status, int32_t* keys,
               uint32_t elapsed);
+  // The entry: loading from the first step.
+  void Enter();
   // The loading screen: black before the splash is loaded, then the splash fading in with
   // the progress bar.
   void RenderAll(Z2DSurface& backbuffer);

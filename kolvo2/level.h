@@ -86,6 +86,8 @@ class ClassLevel {
   // game in play) or one frame of the level state.
   void Manage(Z2DSurface& backbuffer, uint32_t* next, uint32_t* status, int32_t* keys,
               uint32_t elapsed);
+  // The entry: a new game, then the fade-in over the side panel's picture.
+  void Enter();
   // Each true when its state is done.
   bool ProcessFadeIn(Z2DSurface& backbuffer, uint32_t elapsed);
   bool ProcessGameOver(Z2DSurface& backbuffer, uint32_t elapsed);

@@ -10,6 +10,7 @@
 #include "kolvo2/game_sound.h"
 #include "kolvo2/graphics.h"
 #include "kolvo2/level.h"
+#include "kolvo2/screen_module.h"
 
 namespace {
 
@@ -32,29 +33,22 @@ int32_t CellY(uint32_t row) { return ClassGraphics::TILE * row + kCellY0; }
 
 }  // namespace
 
+void ClassLevel::Enter() {
+  NewGame();
+  state = LEVEL_FADEIN;
+  pauseselection = 0;
+  hsposition = NOT_PLACED;
+  namecursor = 0;
+  maindata->gfx->LoadBackDrop("hud.bmp");
+}
+
 void ClassLevel::Manage(Z2DSurface& bb, uint32_t* next, uint32_t* status, int32_t* keys,
                         uint32_t elapsed) {
-  switch (*status) {
-    case MODULE_ATTACH:
-      maindata = reinterpret_cast<MAINDATA*>(keys);
-      return;
-    case MODULE_ENTER:
-      NewGame();
-      state = LEVEL_FADEIN;
-      pauseselection = 0;
-      hsposition = NOT_PLACED;
-      namecursor = 0;
-      maindata->gfx->LoadBackDrop("hud.bmp");
-      *status = MODULE_RUN;
-      return;
-    case MODULE_RESTORE:
-      if (state == LEVEL_PLAY) Pause(bb);
-      return;
-    case MODULE_RUN:
-      break;
-    default:
-      return;
+  if (*status == MODULE_RESTORE) {
+    if (state == LEVEL_PLAY) Pause(bb);
+    return;
   }
+  if (!TakeStatus(*this, status, keys)) return;
   switch (state) {
     case LEVEL_FADEIN:
       if (ProcessFadeIn(bb, elapsed)) state = LEVEL_PLAY;

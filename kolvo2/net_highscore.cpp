@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/core/zolt_records.h"
-#include "kolvo2/console.h"
 #include "kolvo2/game_config.h"
 #include "kolvo2/game_records.h"
 
@@ -31,9 +30,16 @@ void CaptureNetHighscore::ServerURL(char* out, uint32_t size) {
 void CaptureNetHighscore::PrepareSubmit(uint8_t t, const char* c) {
   table = t;
   netstate = NET_READY;
+  prepared = 1;
   elapsed = 0;
   std::strcpy(error, "No error");
   CopyText(code, CODE_SIZE, c ? c : "", c ? static_cast<uint32_t>(std::strlen(c)) : 0);
+}
+
+void CaptureNetHighscore::Advance(uint32_t ms) {
+  elapsed += ms;
+  const bool waiting = netstate == NET_READY || netstate == NET_SENT || netstate == NET_CONNECTED;
+  if (waiting && elapsed >= TIMEOUT_MS) SetError("Timeout");
 }
 
 void CaptureNetHighscore::SetError(const char* text) {
@@ -107,17 +113,17 @@ void CaptureNetHighscore::OnNetMessage(int32_t, int32_t type, int32_t len, uint8
 }
 
 void SubmissionFrame(MAINDATA& data, ClassZolt* framework) {
-  if (!data.console || !data.net || data.console->Busy() != CONSOLE_ONLINE) return;
+  if (!data.net) return;
   CaptureNetHighscore& net = *data.net;
   ClassZConnect* connection = data.zcd ? data.zcd->connect[0] : nullptr;
-  if (net.netstate == NET_READY) {
+  if (net.prepared && net.netstate == NET_READY) {
+    net.prepared = 0;
     if (!connection || connection->Init(1, framework) != 0)
       net.SetError("Initialization error");
     else
       net.SubmitScore(&data);
   }
-  if (data.console->Busy() == CONSOLE_ONLINE && net.netstate >= 200 &&
-      net.netstate != NET_READY && net.attached) {
+  if (net.Finished() && net.attached) {
     if (connection) connection->Cleanup();
     net.attached = 0;
   }

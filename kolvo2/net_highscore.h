@@ -1,8 +1,9 @@
 // CaptureNetHighscore: posts the best entry of the Classic or Maniac table with its
-// submission code to the score server and reads the reply. The high-score view starts it
-// through the console (ClassConsole::OpenInternet), the shell's frame opens the
-// connection, sends and cleans up, and the console counts the 30-second limit and shows
-// the outcome; they meet through the net state:
+// submission code to the score server and reads the reply. It owns the submission from its
+// start to its result, the time limit included: the high-score view starts it through the
+// console (ClassConsole::OpenInternet), the shell's frame step opens the connection, sends
+// and cleans up (SubmissionFrame), and the console, which shows the net state, hands it the
+// frames' time (Advance). The net states:
 //
 //   254 prepared   0 sent   1 connected   253 posted (the body was "1")   255 failed
 //
@@ -10,7 +11,7 @@
 // 0 of the table) to "/highscoresubmit.php" on the score server. The server's address is
 // the environment variable KOLVO2_SCORE_SERVER ("host" or "host:port"; default
 // SCORE_SERVER_DEFAULT on port 80). A server name that cannot be looked up gives no
-// message at all: the console's time-out ends such a submission with "Timeout".
+// message at all: the time limit ends such a submission with "Timeout".
 #pragma once
 
 #include <cstdint>
@@ -42,12 +43,19 @@ class CaptureNetHighscore : public ClassZNetCapture {
   static constexpr uint32_t BODY_MAX = 511;
   static constexpr uint32_t HEADER_ROOM = 4096;
   static constexpr uint32_t REPLY_SIZE = HEADER_ROOM + BODY_MAX + 1;
+  static constexpr uint32_t TIMEOUT_MS = 30000;
 
   CaptureNetHighscore();
   ~CaptureNetHighscore() override = default;
 
-  // Table number, net state 254, time 0, "No error", and the code (cut to 31 characters).
+  // Table number, net state 254, time 0, "No error", and the code (cut to 31 characters);
+  // the next SubmissionFrame opens the connection.
   void PrepareSubmit(uint8_t table, const char* code);
+  // The submission's time grows by elapsed ms; one still waiting for its result (254, 0 or
+  // 1) at TIMEOUT_MS fails with "Timeout". A result that came in stays.
+  void Advance(uint32_t elapsed);
+  // Whether the submission has its result: posted or failed.
+  bool Finished() const { return netstate == NET_POSTED || netstate == NET_FAILED; }
   // Net state 255 with the text (cut to 255 characters).
   void SetError(const char* text);
   // Builds the request and hands it to connection slot 0 of the engine; net state 0, or
@@ -62,13 +70,14 @@ class CaptureNetHighscore : public ClassZNetCapture {
   MAINDATA* maindata = nullptr;
   char code[CODE_SIZE] = "";
   uint8_t table = 0;
-  uint32_t elapsed = 0;  // ms since the submission started; the console advances it
+  uint32_t elapsed = 0;  // ms since the submission started (Advance)
   uint8_t netstate = NET_READY;
   uint8_t attached = 0;  // the connection must still be cleaned up
+  uint8_t prepared = 0;  // prepared, and the connection not opened yet
   char error[ERROR_SIZE] = "No error";
 };
 
-// The shell's part of a submission, once a frame while the console shows it: a prepared
-// submission initialises connection slot 0 and is sent ("Initialization error" when the
-// connection cannot be set up); a finished one has its connection cleaned up, once.
+// The shell's part of a submission, once a frame: a prepared submission initialises
+// connection slot 0 and is sent ("Initialization error" when the connection cannot be set
+// up); a finished one has its connection cleaned up, once.
 void SubmissionFrame(MAINDATA& data, ClassZolt* framework);

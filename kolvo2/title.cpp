@@ -11,10 +11,10 @@
 #include "kolvo2/game_config.h"
 #include "kolvo2/game_sound.h"
 #include "kolvo2/graphics.h"
+#include "kolvo2/screen_module.h"
 
 namespace {
 
-constexpr uint32_t kFadeMs = ClassGraphics::FADE_MS;
 constexpr int32_t kItemX = 84, kItemPitch = 20, kKeysTop = 46;
 constexpr uint32_t kGrey = 0x808080, kHeading = 0x2060FF;
 
@@ -212,67 +212,28 @@ void ClassTitle::DrawMenuOverBackDrop(Z2DSurface& bb, const MENU& menu, int32_t 
 
 // ---------------------------------------------------------------------------------------
 
+void ClassTitle::Enter() {
+  statetimer = 0;
+  state = TITLE_FADEIN;
+  selection = 0;
+  UpdateMappings();
+  maindata->gfx->LoadBackDrop("title.bmp");
+  maindata->sound->PlayBgm(1);
+}
+
 void ClassTitle::Manage(Z2DSurface& bb, uint32_t* next, uint32_t* status, int32_t* keys,
                         uint32_t elapsed) {
-  switch (*status) {
-    case MODULE_ATTACH:
-      maindata = reinterpret_cast<MAINDATA*>(keys);
-      return;
-    case MODULE_ENTER:
-      statetimer = 0;
-      state = TITLE_FADEIN;
-      selection = 0;
-      UpdateMappings();
-      maindata->gfx->LoadBackDrop("title.bmp");
-      maindata->sound->PlayBgm(1);
-      *status = MODULE_RUN;
-      return;
-    case MODULE_RUN:
-      break;
-    default:
-      return;
-  }
+  if (!TakeStatus(*this, status, keys)) return;
   wheellatch = 0;
-  if (state != TITLE_FADEIN && state != TITLE_TOGAME && state != TITLE_TOCLOSING)
+  // The fades count their own time (the closing screen begins with one).
+  if (state != TITLE_FADEIN && state != TITLE_TOGAME && state != TITLE_TOCLOSING && state != TITLE_CLOSING)
     statetimer += elapsed;
-  ClassZInput* input = Input();
-  GAMECONFIG& cfg = *maindata->cfg;
   switch (state) {
     case TITLE_FADEIN:
       if (ProcessFadeIn(bb, elapsed)) state = TITLE_MENU;
       break;
     case TITLE_MENU:
-      switch (const uint32_t item = ProcessOptionSelect(bb)) {
-        case kMainClassic:
-        case kMainManiac:
-          cfg.mode = static_cast<uint8_t>(item);
-          state = TITLE_TOGAME;
-          statetimer = 0;
-          break;
-        case kMainControls:
-          if (input) input->ResetState();
-          selection = kKeysDone;
-          state = TITLE_KEYS;
-          break;
-        case kMainHighscores:
-          if (input) input->ResetState();
-          EncodeCodes();
-          hstab = 0;
-          selection = 0;
-          state = TITLE_HIGHSCORES;
-          break;
-        case kMainCredits:
-          state = TITLE_CREDITS;
-          statetimer = 0;
-          break;
-        case kMainQuit:
-          state = TITLE_TOCLOSING;
-          statetimer = 0;
-          maindata->sound->StopBgm();
-          break;
-        default:
-          break;
-      }
+      TakeMainItem(ProcessOptionSelect(bb));
       break;
     case TITLE_TOGAME:
       if (ProcessFadeOut(bb, elapsed)) {
@@ -281,79 +242,125 @@ void ClassTitle::Manage(Z2DSurface& bb, uint32_t* next, uint32_t* status, int32_
       }
       break;
     case TITLE_TOCLOSING:
-      if (ProcessFadeOut(bb, elapsed)) {
-        maindata->gfx->LoadBackDrop("upcoming.bmp");
-        maindata->hidefps = 1;
-        statetimer = 0;
-        state = TITLE_CLOSING;
-      }
+      if (ProcessFadeOut(bb, elapsed)) OpenClosing();
       break;
-    case TITLE_CLOSING: {
-      ClassGraphics& gfx = *maindata->gfx;
-      gfx.DrawBackDrop(bb);
-      if (statetimer < kFadeMs) {
-        gfx.ScreenAlpha(bb, 0, static_cast<uint8_t>(255 - statetimer * 255 / kFadeMs));
-        break;
-      }
-      bool leave = PressedKey(MENU_SELECT, false) || PressedKey(MENU_SELECT2, false);
-      Z_INPUTEVENT e;
-      while (input && !leave && input->GetClickEvent(&e)) leave = e.type == ZINPUT_DOWN;
-      if (leave) *next = MODULE_QUIT;
+    case TITLE_CLOSING:
+      if (ProcessClosing(bb, elapsed)) *next = MODULE_QUIT;
       break;
-    }
     case TITLE_OPTIONS:
-      switch (const uint32_t item = ProcessSettings(bb)) {
-        case kStartLevel:
-          cfg.startlevel = static_cast<uint8_t>(cfg.startlevel >= CFG_START_LEVEL_MAX ? 1 : cfg.startlevel + 1);
-          break;
-        case kShadow:
-        case kGrid:
-        case kFps: {
-          uint8_t& flag = item == kShadow ? cfg.shadow : item == kGrid ? cfg.gridoff : cfg.showfps;
-          flag = flag ? 0 : 1;
-          break;
-        }
-        case kDefaultKeys:
-          if (input) input->ResetState();
-          maindata->console->AskConfirm("Reset key mappings?");
-          break;
-        case kDone:
-          if (input) input->ResetState();
-          selection = kMainOptions;
-          state = TITLE_MENU;
-          maindata->saverequest = 1;
-          break;
-        default:
-          break;
-      }
+      TakeOption(ProcessSettings(bb));
       break;
     case TITLE_KEYS:
-      if (ProcessKeyAssign(bb) == 1) {
-        selection = kMainControls;
-        state = TITLE_MENU;
-      }
+      if (ProcessKeyAssign(bb) == 1) BackToMenu(kMainControls);
       break;
     case TITLE_HIGHSCORES:
-      switch (ProcessHighscores(bb)) {
-        case HS_BACK:
-        case HS_EXIT:
-          selection = kMainHighscores;
-          state = TITLE_MENU;
-          break;
-        case HS_SUBMIT_CLASSIC:
-        case HS_SUBMIT_MANIAC:
-          // A table whose best score has no code has nothing to submit.
-          if (codes[selection][0]) maindata->console->AskConfirm("Open internet?");
-          break;
-        case HS_ERASE:
-          maindata->console->AskConfirm("Are you sure?");
-          break;
-        default:
-          break;
-      }
+      TakeHighscoresChoice(ProcessHighscores(bb));
       break;
     case TITLE_CREDITS:
       ProcessCredits(bb);
+      break;
+    default:
+      break;
+  }
+}
+
+void ClassTitle::BackToMenu(int32_t item) {
+  selection = item;
+  state = TITLE_MENU;
+}
+
+void ClassTitle::TakeMainItem(uint32_t item) {
+  ClassZInput* input = Input();
+  switch (item) {
+    case kMainClassic:
+    case kMainManiac:
+      maindata->cfg->mode = static_cast<uint8_t>(item);
+      state = TITLE_TOGAME;
+      statetimer = 0;
+      break;
+    case kMainControls:
+      if (input) input->ResetState();
+      selection = kKeysDone;
+      state = TITLE_KEYS;
+      break;
+    case kMainHighscores:
+      if (input) input->ResetState();
+      EncodeCodes();
+      hstab = 0;
+      selection = 0;
+      state = TITLE_HIGHSCORES;
+      break;
+    case kMainCredits:
+      state = TITLE_CREDITS;
+      statetimer = 0;
+      break;
+    case kMainQuit:
+      state = TITLE_TOCLOSING;
+      statetimer = 0;
+      maindata->sound->StopBgm();
+      break;
+    default:
+      break;
+  }
+}
+
+void ClassTitle::OpenClosing() {
+  maindata->gfx->LoadBackDrop("upcoming.bmp");
+  maindata->hidefps = 1;
+  statetimer = 0;
+  state = TITLE_CLOSING;
+}
+
+bool ClassTitle::ProcessClosing(Z2DSurface& bb, uint32_t elapsed) {
+  if (!ProcessFadeIn(bb, elapsed)) return false;
+  ClassZInput* input = Input();
+  bool leave = PressedKey(MENU_SELECT, false) || PressedKey(MENU_SELECT2, false);
+  Z_INPUTEVENT e;
+  while (input && !leave && input->GetClickEvent(&e)) leave = e.type == ZINPUT_DOWN;
+  return leave;
+}
+
+void ClassTitle::TakeOption(uint32_t item) {
+  GAMECONFIG& cfg = *maindata->cfg;
+  ClassZInput* input = Input();
+  switch (item) {
+    case kStartLevel:
+      cfg.startlevel = static_cast<uint8_t>(cfg.startlevel >= CFG_START_LEVEL_MAX ? 1 : cfg.startlevel + 1);
+      break;
+    case kShadow:
+    case kGrid:
+    case kFps: {
+      uint8_t& flag = item == kShadow ? cfg.shadow : item == kGrid ? cfg.gridoff : cfg.showfps;
+      flag = flag ? 0 : 1;
+      break;
+    }
+    case kDefaultKeys:
+      if (input) input->ResetState();
+      maindata->console->AskConfirm("Reset key mappings?");
+      break;
+    case kDone:
+      if (input) input->ResetState();
+      BackToMenu(kMainOptions);
+      maindata->saverequest = 1;
+      break;
+    default:
+      break;
+  }
+}
+
+void ClassTitle::TakeHighscoresChoice(uint32_t choice) {
+  switch (choice) {
+    case HS_BACK:
+    case HS_EXIT:
+      BackToMenu(kMainHighscores);
+      break;
+    case HS_SUBMIT_CLASSIC:
+    case HS_SUBMIT_MANIAC:
+      // A table whose best score has no code has nothing to submit.
+      if (codes[selection][0]) maindata->console->AskConfirm("Open internet?");
+      break;
+    case HS_ERASE:
+      maindata->console->AskConfirm("Are you sure?");
       break;
     default:
       break;

@@ -54,8 +54,13 @@ class ClassTitle {
 
   ClassTitle();
 
+  // The module entry: attach, enter, or one frame of the title state, which its handler
+  // runs (a Process step, then what the title does with that step's result).
   void Manage(Z2DSurface& backbuffer, uint32_t* next, uint32_t* status, int32_t* keys,
               uint32_t elapsed);
+  // The entry: the fade-in of the title picture with its music, the selection on the
+  // first item, the game's keys registered.
+  void Enter();
   bool ProcessFadeIn(Z2DSurface& backbuffer, uint32_t elapsed);
   bool ProcessFadeOut(Z2DSurface& backbuffer, uint32_t elapsed);
   // The main menu: the item taken, or MENU_NONE.
@@ -65,6 +70,9 @@ class ClassTitle {
   // The key assignment: 1 once "Done" was taken.
   uint32_t ProcessKeyAssign(Z2DSurface& backbuffer);
   void ProcessCredits(Z2DSurface& backbuffer);
+  // The closing screen: its picture fades in as the title's does (ProcessFadeIn); true
+  // once a select press or a tap asks to leave after that.
+  bool ProcessClosing(Z2DSurface& backbuffer, uint32_t elapsed);
   // The high-score view: HS_*.
   uint32_t ProcessHighscores(Z2DSurface& backbuffer);
   // Clears the input, then maps each game action to its key of the configuration.
@@ -92,6 +100,15 @@ class ClassTitle {
  private:
   ClassZInput* Input() const;
   void PlaySfx();
+  // What the title does with a step's result: the main menu's item, the options' item,
+  // the high-score view's HS_* choice.
+  void TakeMainItem(uint32_t item);
+  void TakeOption(uint32_t item);
+  void TakeHighscoresChoice(uint32_t choice);
+  // The main menu with the item that led away selected.
+  void BackToMenu(int32_t item);
+  // After the fade-out to the closing screen: its picture, no frame rate shown.
+  void OpenClosing();
   // Moves the selection of a menu of count items; true when it moved.
   void Navigate(uint32_t count);
   // The item under the stylus (menu rows of 20 pixels from top): held or tapped. Returns

@@ -173,4 +173,19 @@ TEST_F(Submission, NoConnectionFailsAtOnceAndNoServerTimesOut) {
   EXPECT_STREQ(w.net.error, "Timeout");
 }
 
+// A frame long enough to time the submission out and close its box at once: the frame
+// step after it still cleans the connection up, though the console shows nothing.
+TEST_F(Submission, AFrameThatEndsTheBoxLeavesNoConnectionOpen) {
+  setenv(SCORE_SERVER_VARIABLE, "127.0.0.1:1", 1);
+  w.console.OpenInternet(0, "0123456789");
+  SubmissionFrame(w.data, &app);
+  ASSERT_EQ(w.net.attached, 1);
+  connection.CheckSockets(nullptr);
+  w.Console(CaptureNetHighscore::TIMEOUT_MS + ClassConsole::ONLINE_CLOSE_MS);
+  EXPECT_STREQ(w.net.error, "Timeout");
+  EXPECT_EQ(w.console.Busy(), CONSOLE_IDLE);
+  SubmissionFrame(w.data, &app);
+  EXPECT_EQ(w.net.attached, 0);
+}
+
 }  // namespace

@@ -180,6 +180,16 @@ game_object* new_enemy(uint16_t kind, int32_t x, int32_t y) {
   return &o;
 }
 
+game_object* new_enemy(uint16_t kind, int32_t x, int32_t y, const enemy_values& values) {
+  game_object* o = new_enemy(kind, x, y);
+  if (!o) return nullptr;
+  o->flags = values.flags;
+  o->mass = values.mass;
+  o->hit_points = values.hit_points;
+  o->score = values.score;
+  return o;
+}
+
 int32_t random_variant() { return 1 + (random_range(0, 1200) / 3) % 6; }
 
 float random_angle() { return float(random_range(0, 1000)) * 6.283f / 1000.0f; }

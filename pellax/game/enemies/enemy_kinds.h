@@ -52,6 +52,14 @@ extern const uint16_t kEnemyColours[8];
 // A fresh enemy record of a kind at (x, y): every field cleared, flags 7, timer 12800
 // (the warp-in), mass 4. Null when the pool is full.
 game_object* new_enemy(uint16_t kind, int32_t x, int32_t y);
+// The values a family's row gives each new enemy of its kind.
+struct enemy_values {
+  uint16_t flags;
+  float mass;
+  int32_t hit_points, score;
+};
+// new_enemy with those values in place of the defaults.
+game_object* new_enemy(uint16_t kind, int32_t x, int32_t y, const enemy_values& values);
 // The random variant 1..6 (one draw).
 int32_t random_variant();
 // The random angle 0 .. 6.283 (one draw).

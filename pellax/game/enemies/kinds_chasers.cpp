@@ -132,12 +132,8 @@ void move_along(game_object* o, float h, float speed) {
 }
 
 void spawn_chaser(const chaser_kind& k, int32_t x, int32_t y) {
-  game_object* o = new_enemy(k.kind, x, y);
+  game_object* o = new_enemy(k.kind, x, y, {k.flags, k.mass, k.hit_points, k.score});
   if (!o) return;
-  o->flags = k.flags;
-  o->mass = k.mass;
-  o->hit_points = k.hit_points;
-  o->score = k.score;
   o->scale = k.scale;
   // The draws: the runaway's turn and the winged one's behaviour first, then the spin's r,
   // the angle, and the velocity's factors.

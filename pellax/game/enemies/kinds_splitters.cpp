@@ -62,12 +62,8 @@ const splitter_kind kKinds[] = {
 // The draws in the order the values are listed: spin, angle, then the velocity's factors
 // (13 and 15) or the push speed's (16 and 117).
 void spawn_splitter(const splitter_kind& k, int32_t x, int32_t y) {
-  game_object* o = new_enemy(k.kind, x, y);
+  game_object* o = new_enemy(k.kind, x, y, {k.flags, k.mass, k.hit_points, k.score});
   if (!o) return;
-  o->flags = k.flags;
-  o->mass = k.mass;
-  o->hit_points = k.hit_points;
-  o->score = k.score;
   const int32_t r = k.kind == 16 || k.kind == 117 ? random_range(0, 200) : random_range(0, 100);
   o->spin = float(r) / 2500.0f - (k.kind == 13 ? 0.02f : 0.04f);
   o->angle = random_angle();

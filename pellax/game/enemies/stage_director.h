@@ -1,5 +1,7 @@
 // The stage director: per level, which enemies enter the arena while it is played and when
-// the level is done; the kill quota and the difficulty. The counts of each kind and the
+// the level is done; the kill quota and the difficulty. Each level's wave is a row of
+// stage_waves.cpp (stage_waves.h says how a step reads it); the fixed formations some
+// levels start with are rows of stage_formations.cpp. The counts of each kind and the
 // per-level state the kinds read are the census (kind_census.h), which the director sets.
 #pragma once
 
