@@ -16,6 +16,24 @@ endif()
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
 
+# The upstream tarballs of the Debian sources the build compiles itself (the second core's
+# decoder) are fetched once into this folder, by the first build folder configured, and
+# checked against the sums pinned in cmake/debian-source.sha256; every later configure, of
+# any build folder, unpacks them from there without the network. A folder that holds them
+# already (copied from another machine, say) may be named instead.
+set(GP2X_SOURCE_TARBALLS ${PROJECT_SOURCE_DIR}/.downloads CACHE PATH
+    "Folder of the Debian source tarballs the build unpacks (fetched there when missing)")
+
+# project_debian_sources(dest package...): the upstream sources of Debian's source packages
+# unpacked into dest/<package> (cmake/debian-source.sh).
+function(project_debian_sources dest)
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/cmake/debian-source.sh ${dest} ${GP2X_SOURCE_TARBALLS} ${ARGN}
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cannot unpack the sources of ${ARGN} (cmake/debian-source.sh, GP2X_SOURCE_TARBALLS)")
+  endif()
+endfunction()
+
 # project_add_subdirs(dir...): add each folder that has a CMakeLists.txt, and say which
 # folder is left out and why.
 function(project_add_subdirs)
