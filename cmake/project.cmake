@@ -64,6 +64,11 @@ function(project_add_test)
   include(GoogleTest)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # Under the emulator, tests over the host layer or not read the thread pointer quickly
+  # (host/CMakeLists.txt).
+  if(TARGET gp2x_thread_pointer)
+    target_link_libraries(${T_NAME} PRIVATE $<TARGET_OBJECTS:gp2x_thread_pointer>)
+  endif()
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     # Death tests start the test program again by its argv[0]: make that the script that
@@ -133,21 +138,5 @@ function(project_host_generators)
       set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
         ${PROJECT_SOURCE_DIR}/cmake/host-tool.sh ${CMAKE_BINARY_DIR} ${GP2X_HOST_TOOLS})
     endif()
-  endforeach()
-endfunction()
-
-# project_link_into_programs(target dir): links `target` into every program defined in
-# `dir` and the folders below it.
-function(project_link_into_programs target dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(t IN LISTS targets)
-    get_target_property(type ${t} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-      target_link_libraries(${t} PRIVATE ${target})
-    endif()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    project_link_into_programs(${target} ${sub})
   endforeach()
 endfunction()
