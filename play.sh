@@ -5,10 +5,12 @@
 # --headless --script s.txt --shots dir
 #
 # A game in a window runs in run/GAME, the player's folder. A headless run runs in a folder
-# of its own (run/GAME-headless, or --dir), emptied and laid with fresh data each time, so
-# that its script meets the game's defaults on every machine and the player's settings and
-# scores stay as they are. The folder is marked as one play.sh made (the file named in
-# `mark`), and play.sh empties no folder that holds anything but is not so marked.
+# laid with fresh data, so that its script meets the game's defaults on every machine and
+# the player's settings and scores stay as they are: a new one of its own under run/,
+# removed when the run ends, so that runs started together never share one; or the one
+# --dir names, emptied first and kept afterwards. That folder is marked as one play.sh made
+# (the file named in `mark`), and play.sh empties no folder that holds anything but is not
+# so marked. Builds started together from one checkout wait for each other.
 set -euo pipefail
 cd "$(dirname "$0")"
 game=${1:-}
@@ -24,8 +26,8 @@ eval "$(grep -v '^export ' <<<"$options")"
 
 mark=.play-headless-run
 data=run/$game
-if [ "$play_headless" = 1 ]; then
-  data=$(realpath -m -- "${play_dir:-run/$game-headless}")
+if [ -n "$play_dir" ]; then
+  data=$(realpath -m -- "$play_dir")
   # A player's folder keeps the settings and scores of the games played in a window: a
   # headless run empties its folder, so neither such a folder nor one that holds it will do,
   # marked or not, there already or not.
@@ -56,6 +58,14 @@ if [ "$play_headless" = 1 ]; then
   esac
 fi
 
+# The install, the build and the copy of its data, one play.sh at a time: another started
+# together waits here rather than build in the same folder at the same time.
+mkdir -p build-release
+exec {build_lock}> build-release/.play.lock
+if ! flock -n "$build_lock"; then
+  echo "play.sh: another play.sh is building in build-release; waiting for it" >&2
+  flock "$build_lock"
+fi
 . tools/install-deps.sh
 install_deps
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DGP2X_TESTS=OFF -DGP2X_BENCH=OFF >/dev/null
@@ -69,8 +79,13 @@ if [ ! -x "$exe" ]; then
 fi
 exe=$PWD/$exe
 # The game reads and writes its data in the folder it starts in.
-mkdir -p "$data"
-if [ "$play_headless" = 1 ]; then
+if [ "$play_headless" = 1 ] && [ -z "$play_dir" ]; then
+  mkdir -p run
+  data=$(mktemp -d "$PWD/run/$game-headless.XXXXXX")
+  trap 'rm -rf -- "$data"' EXIT
+  echo "A headless run's folder, made by play.sh: removed when the run ends." > "$data/$mark"
+elif [ "$play_headless" = 1 ]; then
+  mkdir -p "$data"
   # Checked again: the folder may have been filled during the build.
   if [ ! -e "$data/$mark" ] && [ -n "$(ls -A -- "$data")" ]; then
     echo "play.sh: $data is no longer empty; it is left as it is" >&2
@@ -79,9 +94,26 @@ if [ "$play_headless" = 1 ]; then
   find "$data" -mindepth 1 -maxdepth 1 ! -name "$mark" -exec rm -rf -- {} +
   echo "A headless run's folder, made by play.sh: emptied and laid afresh at every run." > "$data/$mark"
 else
+  mkdir -p "$data"
   # The player's folder is never one a headless run may empty, whatever marked it before.
   rm -f -- "$data/$mark"
 fi
 tools/prepare-data.sh "$game" "$data" build-release
+exec {build_lock}>&-
 eval "$options"
-cd "$data" && exec "$exe"
+cd "$data"
+if [ "$play_headless" = 0 ] || [ -n "$play_dir" ]; then
+  exec "$exe"
+fi
+# The folder goes when the run ends, so play.sh stays: the game runs beside it and gets the
+# requests to quit that play.sh gets (Ctrl+C reaches it directly too), as it would in
+# play.sh's place.
+"$exe" &
+game_pid=$!
+trap 'kill -TERM "$game_pid" 2>/dev/null || true' INT TERM HUP
+while :; do
+  status=0
+  wait "$game_pid" || status=$?
+  kill -0 "$game_pid" 2>/dev/null || break  # else a signal ended the wait, not the game
+done
+exit "$status"

@@ -1,22 +1,55 @@
 #!/usr/bin/env bash
-# cmake/debian-source.sh DEST PACKAGE...: unpacks the upstream sources of Debian's source
-# packages into DEST/<package>, fetched with apt-get under an apt state of DEST's own (the
-# machine's sources list turned into deb-src lines), so the machine's package lists stay as
-# they are. Only the .orig tarball is needed; a package already unpacked is left alone.
+# cmake/debian-source.sh DEST TARBALLS PACKAGE...: unpacks the upstream sources of Debian's
+# source packages into DEST/<package>. Each package's upstream tarball is the one pinned by
+# name and SHA-256 in debian-source.sha256 beside this script. It is taken from the folder
+# TARBALLS, or when missing there fetched into it once with apt-get, under an apt state of
+# its own (the machine's sources list turned into deb-src lines, so the machine's package
+# lists stay as they are). So once a folder holds the tarballs, every build folder unpacks
+# from it without the network. A tarball whose sum is not the pinned one is refused. A
+# package unpacked before from the pinned tarball is left alone. Builds that run this at
+# the same time wait for each other: on DEST, and on TARBALLS while one fetches.
 set -euo pipefail
-dest=$1
-shift
+dest=$1 tarballs=$2
+shift 2
+pins=$(dirname "$0")/debian-source.sha256
 mkdir -p "$dest"
 dest=$(cd "$dest" && pwd)
-state=$dest/apt
-apt_src=(apt-get -q -o "Dir::Etc::SourceList=$state/sources.list" -o "Dir::Etc::SourceParts=$state/parts"
-         -o "Dir::State::Lists=$state/lists" -o "Dir::Cache=$state/cache" -o APT::Sandbox::User=root)
-updated=0
-for package in "$@"; do
-  [ -f "$dest/$package/.unpacked" ] && continue
-  if [ $updated = 0 ]; then
-    rm -rf "$state"
+exec {dest_lock}> "$dest/.lock"
+flock "$dest_lock"
+
+pinned() {  # PACKAGE: "SUM NAME" of its upstream tarball
+  local sum name
+  while read -r sum name; do
+    case "$sum" in ''|'#'*) continue ;; esac
+    case "$name" in "$1"_*.orig.tar.*) echo "$sum $name"; return 0 ;; esac
+  done < "$pins"
+  echo "no upstream tarball of $1 is pinned in $pins" >&2
+  return 1
+}
+sum_of() { sha256sum "$1" | cut -d' ' -f1; }
+
+# Fetches PACKAGE's tarball NAME into the folder of tarballs, checked against SUM. The
+# first fetch of a run takes the folder's lock, held to the end, and sets up the apt state.
+work=""
+trap '[ -z "$work" ] || rm -rf "$work"' EXIT
+apt_src=()
+fetch() {  # PACKAGE NAME SUM
+  local package=$1 name=$2 sum=$3 got
+  if [ -z "$work" ]; then
+    mkdir -p "$tarballs"
+    exec {cache_lock}> "$tarballs/.lock"
+    flock "$cache_lock"
+    rm -rf "$tarballs"/.fetch.*  # left by a fetch that was stopped
+    work=$(mktemp -d "$tarballs/.fetch.XXXXXX")
+  fi
+  # Another build may have fetched it while this one waited.
+  [ -f "$tarballs/$name" ] && return 0
+  echo "Fetching $name into $tarballs"
+  if [ ${#apt_src[@]} = 0 ]; then
+    local state=$work/apt
     mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/parts"
+    apt_src=(apt-get -q -o "Dir::Etc::SourceList=$state/sources.list" -o "Dir::Etc::SourceParts=$state/parts"
+             -o "Dir::State::Lists=$state/lists" -o "Dir::Cache=$state/cache" -o APT::Sandbox::User=root)
     : > "$state/sources.list"
     for f in /etc/apt/sources.list.d/*.sources; do
       [ -f "$f" ] && sed 's/^Types:.*$/Types: deb-src/' "$f" > "$state/parts/$(basename "$f")"
@@ -24,21 +57,48 @@ for package in "$@"; do
     if [ -f /etc/apt/sources.list ]; then
       sed -n 's/^deb \(.*\)$/deb-src \1/p' /etc/apt/sources.list > "$state/sources.list"
     fi
-    "${apt_src[@]}" update > "$state/update.log" 2>&1 || { cat "$state/update.log" >&2; exit 1; }
-    updated=1
+    if ! "${apt_src[@]}" update > "$work/update.log" 2>&1; then
+      cat "$work/update.log" >&2
+      echo "cannot fetch the sources of $package: put $name (SHA-256 $sum) in $tarballs" >&2
+      return 1
+    fi
   fi
-  rm -rf "$dest/download" "$dest/$package"
-  mkdir -p "$dest/download" "$dest/$package"
   # The Debian part of a source package is not needed and may be missing from a mirror:
   # what counts is the upstream tarball.
-  (cd "$dest/download" && "${apt_src[@]}" source --download-only "$package" > fetch.log 2>&1) || true
-  orig=$(ls "$dest"/download/*.orig.tar.* 2>/dev/null | head -1)
-  if [ -z "$orig" ]; then
-    cat "$dest/download/fetch.log" >&2
-    echo "cannot fetch the sources of $package" >&2
-    exit 1
+  rm -rf "$work/download"
+  mkdir "$work/download"
+  (cd "$work/download" && "${apt_src[@]}" source --download-only "$package" > fetch.log 2>&1) || true
+  if [ ! -f "$work/download/$name" ]; then
+    cat "$work/download/fetch.log" >&2
+    got=$(cd "$work/download" && ls ./*.orig.tar.* 2>/dev/null | tr '\n' ' ')
+    echo "cannot fetch $name, the pinned sources of $package${got:+ (the mirror has $got)}:" \
+         "put it in $tarballs" >&2
+    return 1
   fi
-  tar -xf "$orig" -C "$dest/$package" --strip-components=1
-  touch "$dest/$package/.unpacked"
-  rm -rf "$dest/download"
+  got=$(sum_of "$work/download/$name")
+  if [ "$got" != "$sum" ]; then
+    echo "the fetched $name has the SHA-256 $got, not the pinned $sum" >&2
+    return 1
+  fi
+  mv "$work/download/$name" "$tarballs/$name"
+}
+
+for package in "$@"; do
+  pin=$(pinned "$package")
+  read -r sum name <<<"$pin"
+  [ "$(cat "$dest/$package/.unpacked" 2>/dev/null)" = "$sum $name" ] && continue
+  if [ -f "$tarballs/$name" ]; then
+    got=$(sum_of "$tarballs/$name")
+    if [ "$got" != "$sum" ]; then
+      echo "$tarballs/$name has the SHA-256 $got, not the pinned $sum: remove it to fetch it" \
+           "again, or put the pinned one there" >&2
+      exit 1
+    fi
+  else
+    fetch "$package" "$name" "$sum" || exit 1
+  fi
+  rm -rf "$dest/$package"
+  mkdir -p "$dest/$package"
+  tar -xf "$tarballs/$name" -C "$dest/$package" --strip-components=1
+  echo "$sum $name" > "$dest/$package/.unpacked"
 done

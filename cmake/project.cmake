@@ -16,6 +16,24 @@ endif()
 find_package(ZLIB REQUIRED)
 find_package(Threads REQUIRED)
 
+# The upstream tarballs of the Debian sources the build compiles itself (the second core's
+# decoder) are fetched once into this folder, by the first build folder configured, and
+# checked against the sums pinned in cmake/debian-source.sha256; every later configure, of
+# any build folder, unpacks them from there without the network. A folder that holds them
+# already (copied from another machine, say) may be named instead.
+set(GP2X_SOURCE_TARBALLS ${PROJECT_SOURCE_DIR}/.downloads CACHE PATH
+    "Folder of the Debian source tarballs the build unpacks (fetched there when missing)")
+
+# project_debian_sources(dest package...): the upstream sources of Debian's source packages
+# unpacked into dest/<package> (cmake/debian-source.sh).
+function(project_debian_sources dest)
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/cmake/debian-source.sh ${dest} ${GP2X_SOURCE_TARBALLS} ${ARGN}
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "cannot unpack the sources of ${ARGN} (cmake/debian-source.sh, GP2X_SOURCE_TARBALLS)")
+  endif()
+endfunction()
+
 # project_add_subdirs(dir...): add each folder that has a CMakeLists.txt, and say which
 # folder is left out and why.
 function(project_add_subdirs)
@@ -46,6 +64,11 @@ function(project_add_test)
   include(GoogleTest)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  # Under the emulator, tests over the host layer or not read the thread pointer quickly
+  # (host/CMakeLists.txt).
+  if(TARGET gp2x_thread_pointer)
+    target_link_libraries(${T_NAME} PRIVATE $<TARGET_OBJECTS:gp2x_thread_pointer>)
+  endif()
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
     # Death tests start the test program again by its argv[0]: make that the script that
@@ -115,21 +138,5 @@ function(project_host_generators)
       set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
         ${PROJECT_SOURCE_DIR}/cmake/host-tool.sh ${CMAKE_BINARY_DIR} ${GP2X_HOST_TOOLS})
     endif()
-  endforeach()
-endfunction()
-
-# project_link_into_programs(target dir): links `target` into every program defined in
-# `dir` and the folders below it.
-function(project_link_into_programs target dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(t IN LISTS targets)
-    get_target_property(type ${t} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-      target_link_libraries(${t} PRIVATE ${target})
-    endif()
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    project_link_into_programs(${target} ${sub})
   endforeach()
 endfunction()

@@ -85,6 +85,8 @@ int execl(const char* path, const char* arg0, ...) {
   return ::execv(path, argv);
 }
 
+void start_failed() {}
+
 bool quit_requested() { return g_quit_request != 0; }
 
 uint16_t peek16(const volatile void* address) { return *static_cast<const volatile uint16_t*>(address); }

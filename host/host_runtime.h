@@ -45,6 +45,7 @@ class Runtime {
 
   std::mutex handover_mutex;
   std::string chdir_recorded;
+  std::atomic<bool> start_failed{false};  // the hand-over ends the run with exit code 1
 
   // The main thread after time moved: ends the run when due, takes due screenshots and
   // serves the window.

@@ -138,7 +138,7 @@ int execl(const char* path, const char* arg0, ...) {
 
   host::Runtime& rt = runtime();
   std::fprintf(stderr, "gp2x host: program hands over to \"%s\"\n", path ? path : "");
-  if (rt.settings.exec_program.empty()) rt.end_run(0);
+  if (rt.settings.exec_program.empty()) rt.end_run(rt.start_failed ? 1 : 0);
   rt.finish();
   std::fflush(nullptr);
   const std::string& program = rt.settings.exec_program;
@@ -147,6 +147,8 @@ int execl(const char* path, const char* arg0, ...) {
   std::fprintf(stderr, "gp2x host: cannot start \"%s\": %s\n", program.c_str(), std::strerror(errno));
   return -1;
 }
+
+void start_failed() { runtime().start_failed = true; }
 
 bool quit_requested() { return host::quit_requested(); }
 

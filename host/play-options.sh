@@ -16,16 +16,17 @@ usage() {
 usage: ./play.sh kolvo2|pellax [options]
 Installs what is missing, builds, prepares the game's data folder and starts the game.
 A game in a window runs in run/GAME, the player's own folder, where it keeps its settings
-and scores. A headless run works in a folder of its own, run/GAME-headless (or --dir),
-which play.sh empties and fills with fresh data at every run, so that a script does the
-same everywhere and never touches the player's folder; what the run wrote stays there.
+and scores. A headless run works in a folder of fresh data, so that a script does the same
+everywhere and never touches the player's folder: a new one of its own, removed when the
+run ends, or the one --dir names, which play.sh empties first and where what the run wrote
+stays.
 options (every one is in host/README.md):
   --headless            no window: virtual time, scripted buttons, pictures as files
   --window              a window (the default)
-  --dir DIR             headless: run in DIR instead of run/GAME-headless; DIR must be
-                        new, empty, or a folder an earlier headless run was made in, and
-                        neither a player's folder (run/kolvo2, run/pellax) nor one holding
-                        one (play.sh refuses any other, as it empties the folder)
+  --dir DIR             headless: run in DIR and keep what the run wrote there; DIR must
+                        be new, empty, or a folder an earlier headless run was made in,
+                        and neither a player's folder (run/kolvo2, run/pellax) nor one
+                        holding one (play.sh refuses any other, as it empties the folder)
   --scale N             window: picture scale 1-8 (default: the largest that fits the display)
   --script FILE         headless button script
   --shots DIR           headless screenshots folder (every 1000 ms unless told otherwise)

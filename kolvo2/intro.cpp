@@ -32,6 +32,7 @@ int ClassIntro::ScriptLoad(uint32_t elapsed) {
       std::fprintf(stderr, "kolvo2: cannot open res/gfx.zpk: missing, or not a pack\n");
     else
       std::fprintf(stderr, "kolvo2: cannot load %s from res/gfx.zpk\n", gfx.FailedName());
+    failed = true;
     return 0;
   }
   if (!ahead) LoadStepSounds(step);

@@ -50,6 +50,7 @@ class ClassIntro {
   uint32_t splashwait = 0;
   uint8_t step = 0;
   uint8_t phase = INTRO_LOADING;
+  bool failed = false;  // a picture or the pack could not be loaded: the game never started
 
  private:
   void Gradient(Z2DSurface& surface);

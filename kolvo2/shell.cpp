@@ -227,14 +227,18 @@ ClassZolt* ZoltMain(ZOLTDATA* data) {
 }
 
 int Kolvo2Main(HANDOVER handover) {
+  bool started = false;
   if (HandleDevicePtr(false)) {
     ZOLTDATA data;
     ZRecord_StartData(&data, "Untitled", "");
-    delete ZoltMain(&data);
+    ClassZolt* app = ZoltMain(&data);
+    started = !static_cast<ClassMain*>(app)->StartFailed();
+    delete app;
     HandleDevicePtr(true);
   } else {
     std::fprintf(stderr, "kolvo2: cannot open the console's devices\n");
   }
+  if (!started) gp2x::start_failed();
   if (handover) handover();
-  return 0;
+  return started ? 0 : 1;
 }

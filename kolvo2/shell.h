@@ -56,6 +56,9 @@ class ClassMain : public ClassZolt {
   // fails, is said on standard error.
   int LoadCfg();
   int SaveCfg();
+  // The game could not start: the framework's start-up failed (its message in the error
+  // text) or the intro could not load its pictures (said on standard error).
+  bool StartFailed() const { return GetAppStatus() != ZSTATUS_ENDED || intro.failed; }
   // The calls that read, set aside and write "Kolvo2.cfg": the system's unless a test gives
   // others before the start.
   const CFGFILECALLS* cfgcalls = &CfgSystemCalls();
@@ -96,8 +99,9 @@ ClassZolt* ZoltMain(ZOLTDATA* data);
 // The hand-over to the console's menu program.
 using HANDOVER = void (*)();
 // The program: opens the devices, runs the game (ZoltMain), closes the devices and hands
-// over to the menu program (also when the devices could not be opened). Returns only when
-// the hand-over fails: 0.
+// over to the menu program (also when the devices could not be opened or the game could
+// not start, which it tells the seam first: gp2x::start_failed). Returns only when the
+// hand-over fails: 1 when the game could not start, else 0.
 int Kolvo2Main(HANDOVER handover);
 // chdir("/usr/gp2x"), then execl "gp2xmenu".
 void HandOverToMenu();

@@ -30,6 +30,10 @@ time_t time(time_t* out);
 // Program hand-over ("/usr/gp2x/gp2xmenu", the ending programs).
 int chdir(const char* path);
 int execl(const char* path, const char* arg0, ...);
+// Said by a program that could not start (and has said why) before it hands over: on a PC
+// that hand-over then ends the run with exit code 1, not 0; on the console the menu takes
+// over as always.
+void start_failed();
 
 // True once the system asked the program to end (SIGINT, SIGTERM; on a PC also the window
 // closed). The program leaves through its own quit path at its next frame, saving what it

@@ -102,9 +102,10 @@ if ! cmake --build build-arm-console -j "$jobs" --target "${console_targets[@]}"
   echo "the console programs' build failed or warned (build-arm-console/build.log)" >&2
   exit 1
 fi
+# Nor the thread-pointer helper the emulated tests use (host/host_thread_pointer.cpp).
 for program in kolvo2/kolvo2 pellax/game/pellax tools/testpattern/testpattern tools/zoltdemo/zoltdemo; do
-  if arm-linux-gnueabi-nm -C "build-arm-console/$program" | grep -q 'gp2x::host::'; then
-    echo "the console program $program links the host layer" >&2
+  if arm-linux-gnueabi-nm -C "build-arm-console/$program" | grep -q 'gp2x::host::\|gp2x_thread_register_present'; then
+    echo "the console program $program links the host layer or its thread-pointer helper" >&2
     exit 1
   fi
 done

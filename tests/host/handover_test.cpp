@@ -21,6 +21,16 @@ TEST_F(HandoverTest, MenuHandOverEndsTheProgramCleanly) {
   EXPECT_EXIT(gp2x::execl("./ora.lvl", "./ora.lvl", nullptr), testing::ExitedWithCode(0), "\"./ora.lvl\"");
 }
 
+// A program that could not start says so first: its hand-over ends the run as a failure.
+TEST_F(HandoverTest, AStartThatFailedEndsTheRunWithOne) {
+  EXPECT_EXIT(
+      {
+        gp2x::start_failed();
+        gp2x::execl("/usr/gp2x/gp2xmenu", "/usr/gp2x/gp2xmenu", nullptr);
+      },
+      testing::ExitedWithCode(1), "hands over to \"/usr/gp2x/gp2xmenu\"");
+}
+
 TEST_F(HandoverTest, NamedProgramRunsInstead) {
   settings_.exec_program = "/bin/sh";
   reconfigure();

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # play.sh's options become the host layer's settings; a bad option or value stops play.sh,
 # and --help shows them, both before anything is built. A headless run works in a folder of
-# its own, laid afresh each time, and play.sh empties no folder it did not make.
+# its own, laid afresh each time and removed afterwards unless named with --dir, and
+# play.sh empties no folder it did not make.
+# Two play.sh started together take turns to build, and their headless runs never share a
+# folder; with the real kolvo2, when given, the same headless command twice at once ends
+# well twice with the same screenshots.
 # Arguments: host/play-options.sh, play.sh, the table of option values the host's settings
-# test reads too.
+# test reads too; optionally the program kolvo2 and its generated data folder.
 set -euo pipefail
 script=$1
 play=$2
 values=$3
+program=${4:-}
+game_data=${5:-}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp"
@@ -119,14 +125,15 @@ echo "the player's" > "$repo/run/kolvo2/Kolvo2.cfg"
 playing() { PATH="$tmp/stub:$PATH" "$repo/play.sh" kolvo2 "$@" 2>err.txt; }
 builds() { cat builds 2>/dev/null | wc -l; }
 
-headless=$repo/run/kolvo2-headless
-[ "$(playing --headless)" = "in $headless
-settings none" ] || fail "a headless run starts from the defaults in its own folder"
-touch "$headless/left-from-before"
-[ "$(playing --headless)" = "in $headless
-settings none" ] || fail "a second headless run starts afresh"
-[ ! -e "$headless/left-from-before" ] || fail "the headless folder is emptied before a run"
-[ "$(cat "$headless/Kolvo2.cfg")" = "written by the run" ] || fail "what the run wrote stays"
+got=$(playing --headless)
+headless=${got#in }
+headless=${headless%%$'\n'*}
+case "$got" in
+  "in $repo/run/kolvo2-headless."*"
+settings none") ;;
+  *) fail "a headless run starts from the defaults in a folder of its own: $got" ;;
+esac
+[ ! -e "$headless" ] || fail "a headless run's folder goes when the run ends"
 [ "$(cat "$repo/run/kolvo2/Kolvo2.cfg")" = "the player's" ] || fail "the player's settings are not touched"
 [ "$(playing)" = "in $repo/run/kolvo2
 settings the player's" ] || fail "a window runs in the player's folder"
@@ -134,13 +141,16 @@ echo "the player's" > "$repo/run/kolvo2/Kolvo2.cfg"
 mkdir "$tmp/empty"
 [ "$(playing --headless --dir "$tmp/empty")" = "in $tmp/empty
 settings none" ] || fail "--dir takes an empty folder"
+[ "$(cat "$tmp/empty/Kolvo2.cfg")" = "written by the run" ] || fail "what the run wrote stays in --dir"
+touch "$tmp/empty/left-from-before"
 [ "$(playing --headless --dir "$tmp/empty")" = "in $tmp/empty
-settings none" ] || fail "--dir takes a folder a headless run was made in"
+settings none" ] || fail "--dir takes a folder a headless run was made in, laid afresh"
+[ ! -e "$tmp/empty/left-from-before" ] || fail "the --dir folder is emptied before a run"
 
 # Folders play.sh must not empty: refused with exit 2 before the build, left as they were.
 mkdir "$tmp/mine"
 echo "keep me" > "$tmp/mine/notes.txt"
-echo "100 a" > "$headless/s.txt"
+echo "100 a" > "$tmp/empty/s.txt"
 before=$(builds)
 while IFS='|' read -r args message; do
   status=0
@@ -152,13 +162,13 @@ done <<CASES
 --headless --dir $tmp/mine|$tmp/mine holds files and no headless run was made in it
 --headless --dir $repo/run/kolvo2|$repo/run/kolvo2 is or holds the player's folder $repo/run/kolvo2
 --headless --dir $tmp/mine/notes.txt|$tmp/mine/notes.txt is not a folder
---headless --script $headless/s.txt|the script $headless/s.txt lies in $headless
+--headless --dir $tmp/empty --script $tmp/empty/s.txt|the script $tmp/empty/s.txt lies in $tmp/empty
 --dir $tmp/elsewhere|--dir names the folder of a headless run: add --headless
 CASES
 [ "$(builds)" = "$before" ] || fail "nothing is built for a folder refused"
 [ "$(cat "$tmp/mine/notes.txt")" = "keep me" ] && [ "$(ls -A "$tmp/mine")" = notes.txt ] ||
   fail "a folder refused keeps what it held"
-[ -e "$headless/s.txt" ] || fail "a script in the headless folder is kept"
+[ -e "$tmp/empty/s.txt" ] || fail "a script in the headless folder is kept"
 [ "$(cat "$repo/run/kolvo2/Kolvo2.cfg")" = "the player's" ] || fail "the player's folder is kept"
 # A player's folder, and any folder that holds one, is never a headless run's: not on a fresh
 # checkout before a game was played, and not once a game in a window kept its record there.
@@ -195,5 +205,69 @@ done
 echo "from before" > "$repo/run/kolvo2/.play-headless-run"
 user kolvo2 || fail "a window run in a marked folder: $(cat err.txt)"
 [ ! -e "$repo/run/kolvo2/.play-headless-run" ] || fail "a window run's folder keeps no headless mark"
+
+# Two ./play.sh started together from one checkout.
+# A build that notices another one under way in the same checkout.
+cat > stub/cmake <<STUB
+#!/bin/sh
+mkdir "$tmp/building" 2>/dev/null || { echo "\$*" >> "$tmp/overlapped"; exit 0; }
+sleep 0.3
+rmdir "$tmp/building"
+STUB
+chmod +x stub/cmake
+# A game that notices another in its folder: it writes its own record, waits, and finds it
+# changed or its data gone.
+cat > "$repo/build-release/kolvo2/kolvo2" <<'GAME'
+#!/bin/sh
+echo "in $(pwd)"
+[ ! -e Kolvo2.cfg ] || { echo "found a record"; exit 1; }
+echo "$$" > Kolvo2.cfg
+sleep 1
+[ "$(cat Kolvo2.cfg 2>/dev/null)" = "$$" ] && [ -e res/gfx.zpk ] || { echo "shared"; exit 1; }
+GAME
+chmod +x "$repo/build-release/kolvo2/kolvo2"
+together() {  # ARGS...: two ./play.sh kolvo2 ARGS at once, their output in one.txt and two.txt
+  local first status=0
+  (cd "$repo" && PATH="$tmp/stub:$PATH" ./play.sh kolvo2 "$@" > "$tmp/one.txt" 2>&1) & first=$!
+  (cd "$repo" && PATH="$tmp/stub:$PATH" ./play.sh kolvo2 "$@" > "$tmp/two.txt" 2>&1) || status=$?
+  wait "$first" || fail "./play.sh kolvo2 $*, the first of two: $(cat one.txt)"
+  [ "$status" = 0 ] || fail "./play.sh kolvo2 $*, the second of two: exit $status, $(cat two.txt)"
+}
+
+together --headless
+[ ! -e overlapped ] || fail "two builds at once in one checkout: $(cat overlapped)"
+one=$(sed -n 's/^in //p' one.txt) two=$(sed -n 's/^in //p' two.txt)
+case "$one|$two" in
+  "$repo"/run/kolvo2-headless.*"|$repo"/run/kolvo2-headless.*) ;;
+  *) fail "each run in a folder of its own under run/: $one, $two" ;;
+esac
+[ "$one" != "$two" ] || fail "the two runs shared $one"
+[ ! -e "$one" ] && [ ! -e "$two" ] || fail "a run's folder goes when it ends"
+grep -q "waiting for it" one.txt two.txt || fail "the build that waits says so"
+
+# The game's exit status is play.sh's, and its folder goes all the same.
+printf '#!/bin/sh\necho "in $(pwd)"\nexit 3\n' > "$repo/build-release/kolvo2/kolvo2"
+status=0
+(cd "$repo" && PATH="$tmp/stub:$PATH" ./play.sh kolvo2 --headless > one.txt 2>&1) || status=$?
+[ "$status" = 3 ] || fail "the game's exit status: $status"
+[ ! -e "$(sed -n 's/^in //p' one.txt)" ] || fail "a failed run's folder goes too"
+
+[ -n "$program" ] || { echo "play-options: all good (not run: the real game twice at once)"; exit 0; }
+# The real game: one headless command twice at once, the same screenshots. Each run's
+# pictures go to a folder of their own below the one named, to be compared.
+rm -rf "$repo/build-release/kolvo2"
+mkdir -p "$repo/build-release/kolvo2"
+printf '#!/bin/sh\nGP2X_SHOTS="$GP2X_SHOTS/$$" exec %q\n' "$program" > "$repo/build-release/kolvo2/kolvo2"
+chmod +x "$repo/build-release/kolvo2/kolvo2"
+ln -s "$game_data" "$repo/build-release/kolvo2/data"
+printf '#!/bin/sh\n' > stub/cmake
+together --headless --until 12000 --shot-at 3000,11500 --shots "$tmp/shots" \
+  --script "$source_tree/host/examples/kolvo2-buttons.txt"
+set -- "$tmp"/shots/*
+[ $# = 2 ] || fail "a folder of pictures for each run: $*"
+[ "$(ls "$1")" = "shot-00003000.png
+shot-00011500.png" ] || fail "the screenshots: $(ls "$1")"
+diff -r "$1" "$2" || fail "the same screenshots"
+! ls -d "$repo"/run/kolvo2-headless.* 2>/dev/null || fail "no run's folder stays"
 
 echo "play-options: all good"

@@ -430,12 +430,13 @@ TEST(Program, TakesNoArgumentsButTheFullScreenRequest) {
       {"-h", 0, "usage: kolvo2"},
       {"--fast", 2, "usage: kolvo2"},
       {"--help extra", 2, "usage: kolvo2"},
-      {"-f", 0, "cannot open res/gfx.zpk"},
-      {"-fullscreen", 0, "cannot open res/gfx.zpk"},
+      {"-f", 1, "cannot open res/gfx.zpk"},
+      {"-fullscreen", 1, "cannot open res/gfx.zpk"},
   };
   TempDir dir;
   for (const Case& c : cases) {
-    // Run where there is no data: a game that starts ends at once with the intro's message.
+    // Run where there is no data: a game that starts ends at once with the intro's message,
+    // a start that failed.
     const std::string program = std::string("GP2X_HEADLESS=1 GP2X_UNTIL=200 ") + KOLVO2_PROGRAM + " " + c.arguments;
     const ToolRun run =
         RunTool("cd " + dir.path() + " && { " + program + (c.status ? " 2>&1 >/dev/null; }" : "; }"), "");
@@ -541,7 +542,8 @@ TEST(Program, ARecordThatCannotBeSavedIsReported) {
 }
 
 // Packs missing or damaged: a picture that cannot be loaded ends the program with its
-// name; sound that cannot be loaded leaves a silent game that looks the same.
+// name and exit code 1 (the game never started); sound that cannot be loaded leaves a
+// silent game that looks the same.
 TEST(Program, MissingOrDamagedPacksStopWithTheirNameOrPlaySilently) {
   uint64_t title = 0;
   for (const Golden& g : kGolden)
@@ -583,7 +585,7 @@ TEST(Program, MissingOrDamagedPacksStopWithTheirNameOrPlaySilently) {
     Playground p(false);
     c.make(p);
     const Outcome out = p.Play({}, 10000, c.named ? "" : "9800");
-    EXPECT_EQ(out.exitcode, 0) << out.said;
+    EXPECT_EQ(out.exitcode, c.named ? 1 : 0) << out.said;
     if (c.named) {
       EXPECT_NE(out.said.find(c.named), std::string::npos) << out.said;
       EXPECT_NE(out.said.find("gp2xmenu"), std::string::npos) << out.said;

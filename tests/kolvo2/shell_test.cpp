@@ -201,7 +201,7 @@ TEST_F(Shell, ButtonsStartTheirKeyTimersAndTheTimersCountDown) {
 
 // Devices that cannot be opened (here no descriptor is left for them) leave nothing to
 // run: the program neither starts nor writes its record, says why and hands over to the
-// menu all the same.
+// menu all the same, as a start that failed.
 TEST(Program, DevicesThatCannotBeOpenedGoStraightToTheHandOver) {
 #ifdef __SANITIZE_ADDRESS__
   // The sanitizers' runtime checks an object's type through a pipe of its own: with no
@@ -216,14 +216,14 @@ TEST(Program, DevicesThatCannotBeOpenedGoStraightToTheHandOver) {
     if (chdir(dir.path().c_str()) != 0 || !std::freopen("said.txt", "w", stderr) ||
         setrlimit(RLIMIT_NOFILE, &onlythree) != 0)
       _exit(2);
-    Kolvo2Main([] { handedover = true; });
+    const int result = Kolvo2Main([] { handedover = true; });
     std::fflush(stderr);
-    _exit(handedover ? 0 : 1);
+    _exit(handedover ? result : 3);
   }
   int status = -1;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no hand-over";
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "3: no hand-over; 1: a start that failed";
   EXPECT_FALSE(std::ifstream(dir / "Kolvo2.cfg").good()) << "the game ran";
   std::ifstream said(dir / "said.txt");
   const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
@@ -232,7 +232,8 @@ TEST(Program, DevicesThatCannotBeOpenedGoStraightToTheHandOver) {
 
 // ZoltMain runs the game from the start data on the host layer's devices and hands the
 // object back ended: with the game's packs it passes the intro and leaves from the title's
-// "Quit" and its closing screen; with none the intro's first step ends it.
+// "Quit" and its closing screen; with none the intro's first step ends it, a start that
+// failed.
 TEST(Program, ZoltMainRunsTheGameFromItsStartDataAndReturnsIt) {
   namespace b = gp2x::buttons;
   struct Case {
@@ -280,6 +281,7 @@ TEST(Program, ZoltMainRunsTheGameFromItsStartDataAndReturnsIt) {
     EXPECT_EQ(game->intro.phase, c.screen == 1 ? INTRO_FADEOUT : INTRO_LOADING);
     EXPECT_GE(gp2x::host::now_ns() / 1000000, c.atleastms);
     EXPECT_EQ(said, c.said);
+    EXPECT_EQ(game->StartFailed(), !c.packs);
     delete app;
   }
 }
