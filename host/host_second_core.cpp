@@ -194,9 +194,8 @@ bool second_core_catch_up() {
   if (r->ended || r->park) return true;
   const uint64_t ticket = ++r->asked;
   r->changed.notify_all();
-  runtime().clock.hold(true);
+  // Inside the sound write: time waits for the core's passes however long they take.
   r->changed.wait(run_lock, [r, ticket] { return r->done >= ticket || r->ended || r->stop || r->parked; });
-  runtime().clock.hold(false);
   return !r->faulted;
 }
 
