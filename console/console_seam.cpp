@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -107,17 +108,13 @@ bool Thread::start(const char*, std::function<void()> body) {
 }
 
 void Thread::join() {
-  if (!impl_) return;
-  impl_->thread.join();
-  delete impl_;
-  impl_ = nullptr;
+  if (impl_) impl_->thread.join();
+  delete std::exchange(impl_, nullptr);
 }
 
 void Thread::detach() {
-  if (!impl_) return;
-  impl_->thread.detach();
-  delete impl_;
-  impl_ = nullptr;
+  if (impl_) impl_->thread.detach();
+  delete std::exchange(impl_, nullptr);
 }
 
 struct Mutex::Impl {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -223,16 +224,13 @@ void Thread::join() {
   if (!impl_) return;
   host::Clock::join(impl_->counted.get());
   impl_->thread.join();
-  delete impl_;
-  impl_ = nullptr;
+  delete std::exchange(impl_, nullptr);
   runtime().tick();  // the main thread may have moved time to let it end
 }
 
 void Thread::detach() {
-  if (!impl_) return;
-  impl_->thread.detach();
-  delete impl_;
-  impl_ = nullptr;
+  if (impl_) impl_->thread.detach();  // it keeps its own count
+  delete std::exchange(impl_, nullptr);
 }
 
 // A recursive lock that hands itself over: the unlock gives it to the first thread waiting

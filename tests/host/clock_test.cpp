@@ -116,6 +116,16 @@ TEST_F(HostTest, TimeWaitsForAWokenThreadAtWorkUntilItEnds) {
   worker.join();
 }
 
+// Starts a thread that sleeps 1 ms, then waits for `lock`, which the calling thread takes.
+template <class Lock>
+void lock_after_a_nap(gp2x::Thread& thread, const char* role, Lock& lock) {
+  lock.lock();
+  thread.start(role, [&lock] {
+    gp2x::usleep(1000);
+    std::lock_guard<Lock> wait(lock);
+  });
+}
+
 // A program thread that cannot go on, or that the clock does not know, ends the run with
 // a message that names it and the call it was last seen in, within a bounded real time.
 TEST_F(HostTest, AThreadTimeCannotWaitForEndsTheRun) {
@@ -131,12 +141,8 @@ TEST_F(HostTest, AThreadTimeCannotWaitForEndsTheRun) {
       {"it blocks on a lock outside the seam",
        [] {
          std::mutex lock;
-         lock.lock();
          gp2x::Thread t;
-         t.start("locker", [&lock] {
-           gp2x::usleep(1000);
-           std::lock_guard<std::mutex> wait(lock);
-         });
+         lock_after_a_nap(t, "locker", lock);
          gp2x::usleep(2000);
        },
        "thread \"locker\" made no seam call and used no processor time for [0-9.]+ s while virtual time "
@@ -161,12 +167,8 @@ TEST_F(HostTest, AThreadTimeCannotWaitForEndsTheRun) {
       {"the main thread joins it while holding the lock it waits for",
        [] {
          gp2x::Mutex lock;
-         lock.lock();
          gp2x::Thread t;
-         t.start("waiter", [&lock] {
-           gp2x::usleep(1000);
-           std::lock_guard<gp2x::Mutex> wait(lock);
-         });
+         lock_after_a_nap(t, "waiter", lock);
          t.join();
        },
        "the main thread joins thread \"waiter\", which is blocked in gp2x::Mutex::lock, and no thread runs, "
