@@ -90,10 +90,10 @@ struct Participant {
   bool seen = false;
   uint32_t seen_calls = 0;
   uint64_t seen_cpu = 0, seen_at = 0;
-  // Written by the thread itself at every seam call.
+  // Written by the thread itself at every seam call, and around the layer's own work.
   std::atomic<const char*> last_call{"its start"};
   std::atomic<uint32_t> calls{0};
-  std::atomic<int> inside{0};
+  std::atomic<int> in_layer_work{0};
 };
 
 namespace {
@@ -163,14 +163,14 @@ struct ClockSync {
   }
 
   // A running thread that made no seam call and used no processor time since the main
-  // thread's look began blocks on something outside the seam. Inside a seam call it is the
-  // layer's.
+  // thread's look began blocks on something outside the seam, unless it waits for the
+  // layer's own work.
   void look_for_blocked(uint64_t at) {
     for (Participant* p : threads) {
       if (p->state != State::kRunning) continue;
       const uint32_t calls = p->calls.load();
       timespec ts{};
-      const bool measured = p->inside.load() == 0 && p->cpu_known && clock_gettime(p->cpu, &ts) == 0;
+      const bool measured = p->in_layer_work.load() == 0 && p->cpu_known && clock_gettime(p->cpu, &ts) == 0;
       const uint64_t cpu = static_cast<uint64_t>(ts.tv_sec) * kNsPerSecond + static_cast<uint64_t>(ts.tv_nsec);
       if (measured && p->seen && calls == p->seen_calls && cpu == p->seen_cpu) {
         if (at - p->seen_at >= blocked_ns) {
@@ -359,13 +359,18 @@ SeamCall::SeamCall(const char* name) : self_(t_self) {
   if (!self_) return;
   self_->last_call.store(name, std::memory_order_relaxed);
   self_->calls.fetch_add(1, std::memory_order_relaxed);
-  self_->inside.fetch_add(1, std::memory_order_relaxed);
 }
 
 SeamCall::~SeamCall() {
-  if (!self_) return;
-  self_->inside.fetch_sub(1, std::memory_order_relaxed);
-  self_->calls.fetch_add(1, std::memory_order_relaxed);
+  if (self_) self_->calls.fetch_add(1, std::memory_order_relaxed);
+}
+
+LayerWork::LayerWork() : self_(t_self) {
+  if (self_) self_->in_layer_work.fetch_add(1);
+}
+
+LayerWork::~LayerWork() {
+  if (self_) self_->in_layer_work.fetch_sub(1);
 }
 
 }  // namespace gp2x::host

@@ -19,8 +19,8 @@
 //   blocked_ms of real time is blocked outside the seam; so is a thread that waits for time
 //   without having been started through the seam. Both are faults of the program: the layer
 //   names the thread and the seam call it was last seen in on stderr and ends the run with
-//   exit code 70 (kFaultExit). Work inside a seam call (the emulated second core's passes for
-//   a sound write) is the layer's own, and is waited for however long it takes.
+//   exit code 70 (kFaultExit). Work of the layer's own (the emulated second core's passes for
+//   a sound write) is waited for however long it takes.
 #pragma once
 
 #include <cstdint>
@@ -91,15 +91,28 @@ class Clock {
   std::shared_ptr<ClockSync> sync_;
 };
 
-// Marks a seam call on the calling thread for its lifetime: the thread was last seen in
-// `name`, and inside the layer it is never blocked outside the seam. Cheap on a thread the
-// clock does not count (the main thread's register reads).
+// Marks a seam call on the calling thread, at its start and its end: progress, and the call
+// it was last seen in. Cheap on a thread the clock does not count (the main thread's register
+// reads).
 class SeamCall {
  public:
   explicit SeamCall(const char* name);
   ~SeamCall();
   SeamCall(const SeamCall&) = delete;
   SeamCall& operator=(const SeamCall&) = delete;
+
+ private:
+  Participant* self_;
+};
+
+// For its lifetime the calling thread waits for work of the layer's own (the emulated second
+// core's passes): never taken for blocked, however long that takes.
+class LayerWork {
+ public:
+  LayerWork();
+  ~LayerWork();
+  LayerWork(const LayerWork&) = delete;
+  LayerWork& operator=(const LayerWork&) = delete;
 
  private:
   Participant* self_;

@@ -173,6 +173,7 @@ SecondCore& core() {
 }  // namespace
 
 void second_core_control(uint16_t reset_register, uint16_t clock_register) {
+  const LayerWork work;  // a stop or a park waits for the pass under way
   SecondCore& c = core();
   std::lock_guard<std::mutex> lock(c.control);
   if ((reset_register & kResetBit) || (reset_register & kBankMask) != kOurBank) return c.stop_run();
@@ -181,6 +182,7 @@ void second_core_control(uint16_t reset_register, uint16_t clock_register) {
 }
 
 bool second_core_catch_up() {
+  const LayerWork work;  // the core's passes, however long they take
   SecondCore& c = core();
   std::lock_guard<std::mutex> lock(c.control);
   Run* r = c.run.get();
@@ -194,7 +196,6 @@ bool second_core_catch_up() {
   if (r->ended || r->park) return true;
   const uint64_t ticket = ++r->asked;
   r->changed.notify_all();
-  // Inside the sound write: time waits for the core's passes however long they take.
   r->changed.wait(run_lock, [r, ticket] { return r->done >= ticket || r->ended || r->stop || r->parked; });
   return !r->faulted;
 }
