@@ -13,14 +13,13 @@
 //   thread is due: that thread runs until it waits again, blocks or ends. So a run comes out
 //   the same however the machine schedules its threads. A sleep of 0 only lets the running
 //   threads get to their next wait.
-// - A main thread that joins a thread moves time from due to due until that thread ends; a
-//   join that nobody can end (no thread runs, waits for time or is outside) is a deadlock.
-// - A thread that time waits for and that makes no seam call and uses no processor time for
-//   blocked_ms of real time is blocked outside the seam; so is a thread that waits for time
-//   without having been started through the seam. Both are faults of the program: the layer
-//   names the thread and the seam call it was last seen in on stderr and ends the run with
-//   exit code 70 (kFaultExit). Work of the layer's own (the emulated second core's passes for
-//   a sound write) is waited for however long it takes.
+// - A main thread that joins a thread moves time from due to due until that thread ends.
+// - Faults of the program end the run with exit code 70 (kFaultExit) and a message on stderr
+//   naming the thread and the seam call it was last seen in: a thread time waits for that
+//   makes no seam call and uses no processor time for blocked_ms of real time (it is blocked
+//   outside the seam), a thread not started through the seam that waits for time, and a join
+//   that no thread can end (none runs, waits for time or is outside). The layer's own work
+//   (the emulated second core's passes for a sound write) is waited for however long it takes.
 #pragma once
 
 #include <cstdint>
