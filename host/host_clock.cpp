@@ -155,10 +155,15 @@ struct ClockSync {
     while (running.load() > 0) {
       settled.wait_for(lock, std::chrono::nanoseconds(look_every));
       const uint64_t at = steady_ns();
-      if (running.load() > 0 && at - looked >= look_every) {
-        looked = at;
+      if (running.load() == 0 || at - looked < look_every) continue;
+      // A look that comes late saw the whole program stopped (in a debugger, say): the
+      // threads' windows start afresh.
+      if (at - looked > 2 * look_every) {
+        for (Participant* p : threads) p->seen = false;
+      } else {
         look_for_blocked(at);
       }
+      looked = at;
     }
   }
 
