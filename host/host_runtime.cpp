@@ -230,8 +230,11 @@ void Runtime::tick() {
 }
 
 void Runtime::poll() {
-  // Another thread's read costs it the same time, which it waits for in lock-step.
-  if (!Clock::on_main_thread()) return clock.wait_until(clock.now_ns() + settings.poll_ns);
+  // Another thread's read costs it the same virtual time, which it waits for in lock-step.
+  if (!Clock::on_main_thread()) {
+    if (clock.is_virtual()) clock.wait_until(clock.now_ns() + settings.poll_ns);
+    return;
+  }
   clock.advance(settings.poll_ns);
   tick();
 }
