@@ -5,8 +5,8 @@
 # no test run, for the warnings only the optimiser's inlining shows. --arm builds for the
 # console's CPU and runs the tests under an emulator instead (tools/arm-check.sh). A compiler
 # warning fails a build. Each build prints its summary and what failed; its whole output is
-# in FOLDER/build.log and FOLDER/ctest.log. The end lists each test that failed, ran out of
-# time or passed only on its second run.
+# in FOLDER/build.log and FOLDER/ctest.log. The end lists each test that failed or ran out
+# of time. No test is run a second time.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/install-deps.sh
@@ -25,10 +25,9 @@ echo "== includes follow the layers (tools/layers.txt) =="
 tools/check-layers.sh
 
 jobs=$(nproc)
-# Each build's tests that failed, ran out of time or needed a second run, listed again at
-# the end, where a retried test that passed would otherwise go unseen.
+# Each build's tests that failed or ran out of time, listed again at the end.
 test_summaries=""
-trap '[ -z "$test_summaries" ] || printf "== tests that failed, ran out of time or needed a second run ==\n%s" "$test_summaries"' EXIT
+trap '[ -z "$test_summaries" ] || printf "== tests that failed or ran out of time ==\n%s" "$test_summaries"' EXIT
 
 # Each build's whole output goes to build.log and ctest.log in its folder; the terminal gets
 # the summary of each, and in full only what failed. A compiler warning fails the build.
@@ -48,10 +47,8 @@ run_suite() {  # folder, target, extra cmake flags...
   local dir=$1
   build_suite "$@" || return 1
   local status=0
-  # A few tests compare whole runs of the threaded sound path; on a machine starved by other
-  # work a run can lose its thread's turn, so a failed test gets one more run.
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2) >"$dir/ctest.log" 2>&1 || status=$?
-  # A failed test's line and its output (a second run's too), up to the next test's line.
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 300) >"$dir/ctest.log" 2>&1 || status=$?
+  # A failed test's line and its output, up to the next test's line.
   awk '/^ +Start +[0-9]+: / { show = 0; next }
        /^ *([0-9]+\/[0-9]+ +)?Test +#[0-9]+: / { show = /\*\*\*/ && !/\*\*\*Skipped/ }
        /^[0-9]+% tests passed/ { show = 0 }

@@ -1,12 +1,16 @@
-// The device seam on the console: every call is the plain system call, and the registers
-// are plain volatile loads and stores into the caller's mapping of "/dev/mem". The only
-// thing added is the quit request, which the system delivers as a signal.
+// The device seam on the console: every call is the plain system call, the registers are
+// plain volatile loads and stores into the caller's mapping of "/dev/mem", and threads and
+// locks are the plain ones. The only thing added is the quit request, which the system
+// delivers as a signal.
 #include <alloca.h>
 #include <csignal>
 #include <cstdarg>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -88,6 +92,44 @@ int execl(const char* path, const char* arg0, ...) {
 void start_failed() {}
 
 bool quit_requested() { return g_quit_request != 0; }
+
+struct Thread::Impl {
+  std::thread thread;
+};
+
+Thread::~Thread() { detach(); }
+
+bool Thread::start(const char*, std::function<void()> body) {
+  if (impl_) return false;
+  try {
+    impl_ = new Impl{std::thread(std::move(body))};
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+void Thread::join() {
+  if (impl_) impl_->thread.join();
+  delete std::exchange(impl_, nullptr);
+}
+
+void Thread::detach() {
+  if (impl_) impl_->thread.detach();
+  delete std::exchange(impl_, nullptr);
+}
+
+struct Mutex::Impl {
+  std::recursive_mutex mutex;
+};
+
+Mutex::Mutex() : impl_(new Impl) {}
+Mutex::~Mutex() { delete impl_; }
+void Mutex::lock() { impl_->mutex.lock(); }
+void Mutex::unlock() { impl_->mutex.unlock(); }
+
+OutsideWait::OutsideWait() {}
+OutsideWait::~OutsideWait() {}
 
 uint16_t peek16(const volatile void* address) { return *static_cast<const volatile uint16_t*>(address); }
 uint32_t peek32(const volatile void* address) { return *static_cast<const volatile uint32_t*>(address); }

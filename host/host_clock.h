@@ -1,26 +1,39 @@
-// The one clock of the host layer. Real: steady time since the layer started. Virtual:
-// time stands still until the program's main thread sleeps or spins on a hardware
-// register; other threads that sleep or block on a device wait for it to get there.
+// The one clock of the host layer, and the program's threads in step with it.
 //
-// Virtual time moves in lock-step with those other threads: the main thread never takes
-// time past the moment a waiting thread is due before that thread has run and waits again
-// (or has ended). So a sound writer sees the device at exactly the time it is due, whatever
-// the machine's load, and a headless run, its pictures and its recorded sound, come out the
-// same every time. That keeps a headless run deterministic and lets it go faster than real
-// time.
+// Real: steady time since the layer started; threads run as they will. Virtual (headless):
+// time moves only when the program's main thread sleeps or polls a live register, and every
+// other thread of the program moves in lock-step with it. The contract:
+// - The program starts each other thread through the seam (gp2x::Thread), which registers it
+//   here as running before it runs. From then until it ends it is running, waiting for a time
+//   (a sleep, a device write), blocked on another thread (gp2x::Mutex, a join) or outside
+//   (gp2x::OutsideWait: waiting on the world, such as a name server).
+// - Whoever ends a wait or a block (the main thread reaching the time, the unlock, the end
+//   joined) counts the thread running again before it goes on, so there is never a gap.
+// - The main thread moves time only while no thread runs, and stops it at each moment a
+//   thread is due: that thread runs until it waits again, blocks or ends. So a run comes out
+//   the same however the machine schedules its threads. A sleep of 0 only lets the running
+//   threads get to their next wait.
+// - A main thread that joins a thread moves time from due to due until that thread ends.
+// - Faults of the program end the run with exit code 70 (kFaultExit) and a message on stderr
+//   naming the thread and the seam call it was last seen in: a thread time waits for that
+//   makes no seam call and uses no processor time for blocked_ms of real time (it is blocked
+//   outside the seam), a thread not started through the seam that waits for time, and a join
+//   that no thread can end (none runs, waits for time or is outside). The layer's own work
+//   (the emulated second core's passes for a sound write) is waited for however long it takes.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace gp2x::host {
 
 constexpr uint64_t kNsPerSecond = 1000000000ull;
+// The exit code of a run the program's threads cannot go on with (sysexits' EX_SOFTWARE).
+constexpr int kFaultExit = 70;
 
-struct ClockSync;  // the waiting threads' rendezvous (host_clock.cpp)
+struct ClockSync;    // the shared state of a clock and its threads (host_clock.cpp)
+struct Participant;  // one thread of the program that takes part (host_clock.cpp)
 
 class Clock {
  public:
@@ -28,78 +41,80 @@ class Clock {
   ~Clock();
 
   // Starts again at time 0. Only when no other thread uses the clock.
-  //
-  // While another thread waits, a main thread of a virtual clock that sleeps outside the
-  // seam (joining that very thread, say) would keep time still for good: the waiting
-  // thread then moves time itself, as real time would flow, so the program cannot hang.
-  // stall_ms bounds what one thread waits for another in real time: the waiting thread
-  // moves time after it whatever the main thread does, and when a thread that time woke
-  // does not wait again within it, the main thread looks at it: one still at work, or
-  // waiting for a processor, is waited for as long as it takes; one blocked on something
-  // else is gone on without.
-  void reset(bool is_virtual, uint32_t stall_ms = 1000);
+  void reset(bool is_virtual, uint32_t blocked_ms = 3000);
 
   bool is_virtual() const { return virtual_; }
   uint64_t now_ns() const;
 
-  // Virtual time moves forward (the main thread's sleeps and polls, tests). Real: nothing.
+  // The main thread takes virtual time forward, in lock-step (see above); on another thread
+  // these wait for the time instead. Real: nothing.
   void advance(uint64_t ns);
-  // Virtual: moves time to t when it is behind.
   void advance_to(uint64_t t);
   // Real: the calling thread gives the processor up for ns (a spin on a register yields).
   // Virtual: nothing, so a yield never moves the program's time.
   void yield_real(uint64_t ns);
 
-  // The calling thread waits until time t: the main thread of a virtual clock takes time
-  // there itself, any other thread waits for it. Returns early once cancelled() is true
-  // (checked whenever wake_all() is called, and a few times a second).
+  // The calling thread waits until time t (the main thread of a virtual clock takes time
+  // there itself). Returns early once cancelled() is true: a real clock looks every few
+  // milliseconds, a virtual one at cancel_waits().
   void wait_until(uint64_t t, const std::function<bool()>& cancelled = nullptr);
-  // A thread other than the main one spins on a register: it waits for time as surely as
-  // a sleeping thread does, so the main thread does not wait for it to sleep again.
-  void polled();
-  // A device was opened that a thread of the program's own is to serve: a sound driver
-  // opens "/dev/dsp", then starts its writer. That thread joins the lock-step only at its
-  // first wait or device write, and time that moved before would drain the device with
-  // nothing written. So until a thread arrives (one other than the main thread waits for
-  // the first time, or any thread calls arrived()), the main thread's time stands still:
-  // its advance waits for the arrival while a thread started since this call (or the
-  // calling thread, when neither the main one nor in the lock-step yet) runs. After
-  // stall_ms of real time nobody is expected any more, unless one of those threads is at
-  // work or waits for a processor: that one may still come, and is waited for.
-  void expect_thread();
-  // The calling thread uses the device: the thread expected is here. One other than the
-  // main thread takes part in the lock-step from now on, as a thread that time woke does,
-  // so time does not run ahead of the writes it makes before its first wait.
-  void arrived();
-  // Virtual: the emulated second core runs its passes for the calling thread (in lock-step
-  // with the sound device), which takes what real time it takes: while held, time waits for
-  // the thread however long that is, rather than giving up on it. One hold(false) per
-  // hold(true).
-  void hold(bool on);
-  // Nobody is expected any more (the device closed).
-  void expect_nobody();
-  // Wakes every waiting thread to check its cancel condition.
-  void wake_all();
-  // How many threads wait in wait_until now (the main thread never does).
+  // Each waiting thread whose cancel condition now holds stops waiting, counted running from
+  // this call on.
+  void cancel_waits();
+  // How many threads wait for a time now (the main thread never does).
   int waiting_threads() const;
+
+  // The seam's threads on a PC (host_seam.cpp). A thread about to be started with this role:
+  // running from now on (null on a real clock, where nothing is counted). The new thread calls
+  // thread_begins first and thread_ends last; thread_ends also undoes a start that failed.
+  std::shared_ptr<Participant> thread_starting(const char* role);
+  static void thread_begins(Participant* self);
+  static void thread_ends(Participant* self);
+  // Before the system's join: waits until the thread has ended (see the contract).
+  static void join(Participant* thread);
+  // The calling thread, when it is one the clock counts; null for the main thread and others.
+  static Participant* current();
+  // It blocks on another thread (`on` names the call), and is counted running again by the
+  // thread that lets it go; it goes outside, and comes back. Nothing for null.
+  static void block(Participant* self, const char* on);
+  static void unblock(Participant* thread);
+  static void go_outside(Participant* self);
+  static void come_back(Participant* self);
 
   // True on the thread that drives virtual time: the program's main thread.
   static bool on_main_thread();
 
  private:
-  // Sets virtual time to t when it is behind and wakes the waiting threads.
-  void move_to(uint64_t t);
-  void wait_virtual(uint64_t t, const std::function<bool()>& cancelled);
-  // True when a thread that time woke and that has not waited again is at work or waits
-  // for a processor. Unlocks `lock` (s's mutex) while it looks.
-  static bool runner_at_work(ClockSync& s, std::unique_lock<std::mutex>& lock);
-
   bool virtual_ = true;
-  std::atomic<uint64_t> virtual_ns_{0};
-  std::atomic<bool> main_in_step_{false};  // the main thread waits for woken threads
   uint64_t real_start_ns_ = 0;
-  uint32_t stall_ms_ = 1000;
   std::shared_ptr<ClockSync> sync_;
+};
+
+// Marks a seam call on the calling thread, at its start and its end: progress, and the call
+// it was last seen in. Cheap on a thread the clock does not count (the main thread's register
+// reads).
+class SeamCall {
+ public:
+  explicit SeamCall(const char* name);
+  ~SeamCall();
+  SeamCall(const SeamCall&) = delete;
+  SeamCall& operator=(const SeamCall&) = delete;
+
+ private:
+  Participant* self_;
+};
+
+// For its lifetime the calling thread waits for work of the layer's own (the emulated second
+// core's passes): never taken for blocked, however long that takes.
+class LayerWork {
+ public:
+  LayerWork();
+  ~LayerWork();
+  LayerWork(const LayerWork&) = delete;
+  LayerWork& operator=(const LayerWork&) = delete;
+
+ private:
+  Participant* self_;
 };
 
 // Whole counts of a rate (per second) in ns nanoseconds, without overflow.

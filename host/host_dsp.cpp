@@ -22,10 +22,7 @@ constexpr uint32_t kMaxBuffer = 1u << 20;
 class DspDevice : public Device {
  public:
   explicit DspDevice(Runtime& rt)
-      : rt_(rt), fragment_(rt.settings.dsp_fragment_size), fragments_(rt.settings.dsp_fragments) {
-    // The program's writer thread is yet to come (see Clock::expect_thread).
-    rt_.clock.expect_thread();
-  }
+      : rt_(rt), fragment_(rt.settings.dsp_fragment_size), fragments_(rt.settings.dsp_fragments) {}
 
   int ioctl(unsigned long request, void* arg) override {
     if (!arg) {
@@ -33,7 +30,9 @@ class DspDevice : public Device {
       return -1;
     }
     // A program may wait for room by asking again and again: that costs time, as polls do.
-    if (request == SNDCTL_DSP_GETOSPACE) rt_.poll();
+    // A writer thread asks once before it starts writing and then waits in its writes: a
+    // question costing it time would put its whole lock-step that much later.
+    if (request == SNDCTL_DSP_GETOSPACE && Clock::on_main_thread()) rt_.poll();
     int* value = static_cast<int*>(arg);
     std::lock_guard<std::mutex> lock(mutex_);
     AudioFormat format = format_;
@@ -95,7 +94,6 @@ class DspDevice : public Device {
       silence.assign(count, 0);
       bytes = silence.data();
     }
-    rt_.clock.arrived();
     std::unique_lock<std::mutex> lock(mutex_);
     AudioSink* sink = rt_.audio_sink();
     while (done < count) {
@@ -136,8 +134,7 @@ class DspDevice : public Device {
       closed_ = true;
       closed_flag_.store(true);
     }
-    rt_.clock.expect_nobody();
-    rt_.clock.wake_all();
+    rt_.clock.cancel_waits();
     rt_.dsp_open.store(false);
   }
 

@@ -83,14 +83,18 @@ void EmulatedArm::watch() {
     watch_armed_ = true;
     watch_armed_until_ = deadline_;
     const uint64_t generation = watch_generation_;
+    const auto abandon_now = [&] { return abandoned_ && !stop_asked_; };
     if (watch_changed_.wait_until(lock, deadline_, [&] {
-          return watch_quit_ || watch_generation_ != generation || abandoned_;
-        }) && !abandoned_)
+          return watch_quit_ || watch_generation_ != generation || abandon_now();
+        }) && !abandon_now())
       continue;
     if (watch_quit_ || !watching_) continue;  // the pass ended in time
-    timed_out_ = !abandoned_;
+    if (!stop_asked_) timed_out_ = !abandoned_;
+    stop_asked_ = true;
     uc_emu_stop(uc_);
-    watching_ = false;
+    // A stop asked for just before the emulator starts running is lost: it is asked again
+    // until the pass has returned.
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
   }
 }
 
@@ -170,6 +174,7 @@ EmulatedArm::Pass EmulatedArm::run_pass(uint64_t limit_us) {
     deadline_ = limit_us ? now + std::chrono::microseconds(limit_us) : now + std::chrono::hours(24 * 365);
     limit_us_ = limit_us;
     timed_out_ = false;
+    stop_asked_ = false;
     watching_ = true;
     ++watch_generation_;
     // Asleep towards an earlier deadline, the watchdog sees this pass when it wakes there.

@@ -79,6 +79,7 @@ class EmulatedArm {
   std::mutex watch_mutex_;
   std::condition_variable watch_changed_;
   bool watching_ = false, watch_quit_ = false, abandoned_ = false, timed_out_ = false;
+  bool stop_asked_ = false;  // the pass under way has been asked to stop
   uint64_t limit_us_ = 0;
   bool watch_armed_ = false;  // the watchdog sleeps towards watch_armed_until_, not for a pass
   std::chrono::steady_clock::time_point watch_armed_until_;

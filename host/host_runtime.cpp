@@ -125,7 +125,7 @@ Runtime::Runtime(const Settings& s) : settings(s) {
   fb_format.xres_virtual = s.fb_xres_virtual;
   if (fb_format.size() > kFramebufferCapacity || fb_format.xres_virtual < kScreenWidth)
     fail("framebuffer format does not fit the emulated framebuffer");
-  clock.reset(s.virtual_clock, s.stall_ms);
+  clock.reset(s.virtual_clock, s.blocked_ms);
   battery.store(s.battery);
   timer_offset.store(s.timer_start);
   registers_reset(s.mem940_fill);
@@ -230,7 +230,11 @@ void Runtime::tick() {
 }
 
 void Runtime::poll() {
-  if (!Clock::on_main_thread()) return clock.polled();
+  // Another thread's read costs it the same virtual time, which it waits for in lock-step.
+  if (!Clock::on_main_thread()) {
+    if (clock.is_virtual()) clock.wait_until(clock.now_ns() + settings.poll_ns);
+    return;
+  }
   clock.advance(settings.poll_ns);
   tick();
 }

@@ -50,7 +50,7 @@ class Runtime {
   // The main thread after time moved: ends the run when due, takes due screenshots and
   // serves the window.
   void tick();
-  // A read that programs spin on: costs a little virtual time on the main thread.
+  // A read that programs spin on: costs a little virtual time (Settings::poll_ns).
   void poll();
   // A frame is complete in the framebuffer shown (a flip or the per-frame screen query).
   void frame_done();

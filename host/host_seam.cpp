@@ -1,11 +1,18 @@
 // The device seam on a PC: device paths go to the emulated devices, everything else to the
-// real system calls; time comes from the layer's one clock.
+// real system calls; time comes from the layer's one clock, which also keeps the program's
+// threads in step (host_clock.h). Every call marks itself on the calling thread (SeamCall).
 #include <cerrno>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -20,6 +27,7 @@ namespace gp2x {
 using host::runtime;
 
 int open(const char* path, int flags, int mode) {
+  host::SeamCall call("gp2x::open");
   if (!path) {
     errno = EFAULT;
     return -1;
@@ -35,16 +43,19 @@ int open(const char* path, int flags, int mode) {
 }
 
 int close(int fd) {
+  host::SeamCall call("gp2x::close");
   if (runtime().devices.remove(fd)) return 0;
   return ::close(fd);
 }
 
 int ioctl(int fd, unsigned long request, void* arg) {
+  host::SeamCall call("gp2x::ioctl");
   if (auto device = runtime().devices.find(fd)) return device->ioctl(request, arg);
   return ::ioctl(fd, request, arg);
 }
 
 void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
+  host::SeamCall call("gp2x::mmap");
   if (fd >= 0) {
     if (auto device = runtime().devices.find(fd)) {
       void* p = device->mmap(length, offset);
@@ -55,22 +66,26 @@ void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset)
 }
 
 int munmap(void* addr, size_t length) {
+  host::SeamCall call("gp2x::munmap");
   // Emulated memory lives as long as the program: unmapping it only ends the caller's use.
   if (host::is_emulated_memory(addr, length)) return 0;
   return ::munmap(addr, length);
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
+  host::SeamCall call("gp2x::read");
   if (auto device = runtime().devices.find(fd)) return device->read(buffer, count);
   return ::read(fd, buffer, count);
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
+  host::SeamCall call("gp2x::write");
   if (auto device = runtime().devices.find(fd)) return device->write(buffer, count);
   return ::write(fd, buffer, count);
 }
 
 int gettimeofday(struct timeval* tv) {
+  host::SeamCall call("gp2x::gettimeofday");
   host::Runtime& rt = runtime();
   if (!rt.clock.is_virtual()) return ::gettimeofday(tv, nullptr);
   if (!tv) {
@@ -84,11 +99,13 @@ int gettimeofday(struct timeval* tv) {
 }
 
 int usleep(uint32_t microseconds) {
+  host::SeamCall call("gp2x::usleep");
   runtime().sleep_ns(static_cast<uint64_t>(microseconds) * 1000);
   return 0;
 }
 
 int nanosleep(const struct timespec* request, struct timespec* remain) {
+  host::SeamCall call("gp2x::nanosleep");
   if (!request) {
     errno = EFAULT;
     return -1;
@@ -104,6 +121,7 @@ int nanosleep(const struct timespec* request, struct timespec* remain) {
 }
 
 time_t time(time_t* out) {
+  host::SeamCall call("gp2x::time");
   host::Runtime& rt = runtime();
   time_t t = rt.clock.is_virtual()
                  ? static_cast<time_t>(rt.settings.epoch_seconds +
@@ -114,6 +132,7 @@ time_t time(time_t* out) {
 }
 
 int chdir(const char* path) {
+  host::SeamCall call("gp2x::chdir");
   if (!path) {
     errno = EFAULT;
     return -1;
@@ -129,6 +148,7 @@ int chdir(const char* path) {
 }
 
 int execl(const char* path, const char* arg0, ...) {
+  host::SeamCall call("gp2x::execl");
   std::vector<char*> argv{const_cast<char*>(arg0)};
   va_list args;
   va_start(args, arg0);
@@ -150,11 +170,127 @@ int execl(const char* path, const char* arg0, ...) {
 
 void start_failed() { runtime().start_failed = true; }
 
-bool quit_requested() { return host::quit_requested(); }
+bool quit_requested() {
+  host::SeamCall call("gp2x::quit_requested");
+  return host::quit_requested();
+}
 
-uint16_t peek16(const volatile void* address) { return host::hw_read16(address); }
-uint32_t peek32(const volatile void* address) { return host::hw_read32(address); }
-void poke16(volatile void* address, uint16_t value) { host::hw_write16(address, value); }
-void poke32(volatile void* address, uint32_t value) { host::hw_write32(address, value); }
+uint16_t peek16(const volatile void* address) {
+  host::SeamCall call("gp2x::peek16");
+  return host::hw_read16(address);
+}
+uint32_t peek32(const volatile void* address) {
+  host::SeamCall call("gp2x::peek32");
+  return host::hw_read32(address);
+}
+void poke16(volatile void* address, uint16_t value) {
+  host::SeamCall call("gp2x::poke16");
+  host::hw_write16(address, value);
+}
+void poke32(volatile void* address, uint32_t value) {
+  host::SeamCall call("gp2x::poke32");
+  host::hw_write32(address, value);
+}
+
+// Threads: the clock counts each from before it runs to its end.
+struct Thread::Impl {
+  std::thread thread;
+  std::shared_ptr<host::Participant> counted;  // null on a real clock
+};
+
+Thread::~Thread() { detach(); }
+
+bool Thread::start(const char* role, std::function<void()> body) {
+  host::SeamCall call("gp2x::Thread::start");
+  if (impl_) return false;
+  auto impl = std::make_unique<Impl>();
+  impl->counted = runtime().clock.thread_starting(role);
+  host::Participant* self = impl->counted.get();
+  try {
+    // The thread keeps its own reference: a detached one outlives its Thread.
+    impl->thread = std::thread([counted = impl->counted, body = std::move(body)] {
+      host::Clock::thread_begins(counted.get());
+      body();
+      host::Clock::thread_ends(counted.get());
+    });
+  } catch (const std::exception&) {
+    host::Clock::thread_ends(self);  // it never ran
+    return false;
+  }
+  impl_ = impl.release();
+  return true;
+}
+
+void Thread::join() {
+  host::SeamCall call("gp2x::Thread::join");
+  if (!impl_) return;
+  host::Clock::join(impl_->counted.get());
+  impl_->thread.join();
+  delete std::exchange(impl_, nullptr);
+  runtime().tick();  // the main thread may have moved time to let it end
+}
+
+void Thread::detach() {
+  if (impl_) impl_->thread.detach();  // it keeps its own count
+  delete std::exchange(impl_, nullptr);
+}
+
+// A recursive lock that hands itself over: the unlock gives it to the first thread waiting
+// and counts that thread running before it returns, so the clock never sees a gap.
+struct Mutex::Impl {
+  struct Waiter {
+    std::thread::id id;
+    host::Participant* counted;
+    bool given = false;
+    Waiter* next = nullptr;
+  };
+  std::mutex mutex;
+  std::condition_variable given;
+  std::thread::id owner;
+  int depth = 0;
+  Waiter* first = nullptr;
+  Waiter* last = nullptr;
+};
+
+Mutex::Mutex() : impl_(new Impl) {}
+Mutex::~Mutex() { delete impl_; }
+
+void Mutex::lock() {
+  host::SeamCall call("gp2x::Mutex::lock");
+  const std::thread::id me = std::this_thread::get_id();
+  std::unique_lock<std::mutex> lock(impl_->mutex);
+  if (impl_->depth == 0 || impl_->owner == me) {
+    impl_->owner = me;
+    ++impl_->depth;
+    return;
+  }
+  Impl::Waiter waiter{me, host::Clock::current()};
+  (impl_->last ? impl_->last->next : impl_->first) = &waiter;
+  impl_->last = &waiter;
+  host::Clock::block(waiter.counted, "gp2x::Mutex::lock");
+  impl_->given.wait(lock, [&waiter] { return waiter.given; });
+}
+
+void Mutex::unlock() {
+  host::SeamCall call("gp2x::Mutex::unlock");
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (--impl_->depth > 0) return;
+  Impl::Waiter* next = impl_->first;
+  if (!next) return;
+  impl_->first = next->next;
+  if (!impl_->first) impl_->last = nullptr;
+  impl_->owner = next->id;
+  impl_->depth = 1;
+  next->given = true;
+  host::Clock::unblock(next->counted);
+  impl_->given.notify_all();
+}
+
+OutsideWait::OutsideWait() {
+  host::SeamCall call("gp2x::OutsideWait");
+  host::Clock::go_outside(host::Clock::current());
+}
+
+OutsideWait::~OutsideWait() { host::Clock::come_back(host::Clock::current()); }
 
 }  // namespace gp2x

@@ -174,6 +174,7 @@ SecondCore& core() {
 }  // namespace
 
 void second_core_control(uint16_t reset_register, uint16_t clock_register) {
+  const LayerWork work;  // a stop or a park waits for the pass under way
   SecondCore& c = core();
   std::lock_guard<std::mutex> lock(c.control);
   if ((reset_register & kResetBit) || (reset_register & kBankMask) != kOurBank) return c.stop_run();
@@ -182,6 +183,7 @@ void second_core_control(uint16_t reset_register, uint16_t clock_register) {
 }
 
 bool second_core_catch_up() {
+  const LayerWork work;  // the core's passes, however long they take
   SecondCore& c = core();
   std::lock_guard<std::mutex> lock(c.control);
   Run* r = c.run.get();
@@ -195,9 +197,7 @@ bool second_core_catch_up() {
   if (r->ended || r->park) return true;
   const uint64_t ticket = ++r->asked;
   r->changed.notify_all();
-  runtime().clock.hold(true);
   r->changed.wait(run_lock, [r, ticket] { return r->done >= ticket || r->ended || r->stop || r->parked; });
-  runtime().clock.hold(false);
   return !r->faulted;
 }
 

@@ -1,13 +1,14 @@
 // The device seam: every call the console code makes to the operating system for its
-// devices, clock and program hand-over goes through these functions. On the console they
-// are the plain system calls (console/); on a PC the host layer (host/) routes "/dev/fb0",
-// "/dev/fb1", "/dev/mem", "/dev/dsp" and "/dev/batt" to emulated devices and passes every
-// other path to the real calls.
+// devices, clock, threads and program hand-over goes through these functions. On the console
+// they are the plain system calls (console/); on a PC the host layer (host/) routes
+// "/dev/fb0", "/dev/fb1", "/dev/mem", "/dev/dsp" and "/dev/batt" to emulated devices and
+// passes every other path to the real calls.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <sys/time.h>
 #include <sys/types.h>
 
@@ -39,6 +40,60 @@ void start_failed();
 // closed). The program leaves through its own quit path at its next frame, saving what it
 // keeps, and ends as it always does (the hand-over to the menu).
 bool quit_requested();
+
+// Threads of the program. Every thread the console code starts is started here, and every
+// place it can block is a seam call: a device, a sleep, a gp2x::Mutex, a join, or an
+// OutsideWait. On the console they are plain threads and locks; on a PC a headless run's
+// virtual clock keeps each thread in step with the main thread (host/host_clock.h), which
+// makes the run repeat exactly.
+class Thread {
+ public:
+  Thread() = default;
+  // A thread neither joined nor detached is left to end on its own.
+  ~Thread();
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+
+  // Runs body on a new thread; `role` names it in the PC layer's messages ("sound writer").
+  // false, with nothing started, when no thread can be made or this one is still joinable.
+  bool start(const char* role, std::function<void()> body);
+  bool joinable() const { return impl_ != nullptr; }
+  // Waits until the thread has ended (nothing when not joinable).
+  void join();
+  // The thread ends on its own; nobody waits for it.
+  void detach();
+
+ private:
+  struct Impl;  // each side's own
+  Impl* impl_ = nullptr;
+};
+
+// A lock between the program's threads, for use with std::lock_guard. Recursive: the thread
+// that holds it may lock it again, and unlocks it as often.
+class Mutex {
+ public:
+  Mutex();
+  ~Mutex();
+  Mutex(const Mutex&) = delete;
+  Mutex& operator=(const Mutex&) = delete;
+  void lock();
+  void unlock();
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+// For its lifetime the calling thread waits on the world outside the program (a name lookup
+// asks a server), however long that takes: a PC's virtual clock goes on without it and does
+// not take it for blocked. Nothing on the console.
+class OutsideWait {
+ public:
+  OutsideWait();
+  ~OutsideWait();
+  OutsideWait(const OutsideWait&) = delete;
+  OutsideWait& operator=(const OutsideWait&) = delete;
+};
 
 // Hardware registers: on the console plain volatile accesses into a mapping of "/dev/mem";
 // on a PC reads are live and writes act on the emulated hardware.

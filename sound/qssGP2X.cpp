@@ -1,9 +1,9 @@
 #include "sound/qssGP2X.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <new>
 
 #include "seam/gp2x_seam.h"
@@ -54,30 +54,25 @@ int qssGP2X::open(AudioSpec* spec, uint32_t samples, qssAudioCallback callback, 
   gp2x::ioctl(fd_, QSS_SNDCTL_DSP_STEREO, &value);
 
   quit_ = false;
-  writerDone_ = false;
   written_ = 0;
   suspended_ = false;
+  if (!thread_.start("sound writer", [this] { writer(); })) {
+    release();
+    suspended_ = true;
+    return QSS_ERR_NO_MEMORY;
+  }
   opened_ = true;
-  thread_ = std::thread(&qssGP2X::writer, this);
   return 0;
 }
 
 void qssGP2X::writer() {
   const struct timespec nap = {0, 50000};
-  struct Done {
-    qssGP2X& d;
-    ~Done() {
-      std::lock_guard<std::mutex> hold(d.doneLock_);
-      d.writerDone_ = true;
-      d.doneSignal_.notify_all();
-    }
-  } done{*this};
   while (!quit_.load()) {
     gp2x::nanosleep(&nap, nullptr);
     if (suspended_.load() || quit_.load()) continue;
     uint8_t* fragment = ring_ + static_cast<size_t>(current_) * fragmentBytes_;
     {
-      std::lock_guard<std::recursive_mutex> hold(lock_);
+      std::lock_guard<gp2x::Mutex> hold(lock_);
       callback_(user_, fragment, fragmentBytes_);
     }
     // A failed write drops this fragment; the next one follows as usual.
@@ -99,20 +94,8 @@ int qssGP2X::close() {
   // The writer must be gone before its descriptor and ring are: a descriptor number can be
   // reused by the next file the program opens.
   quit_ = true;
-  // A writer blocked in a paced write or in its nap goes on only as the device's clock
-  // moves, and on some clocks only our own sleeps move it: nap as briefly as the writer,
-  // then give it a moment to finish before moving the clock again.
-  const struct timespec nap = {0, 50000};
-  {
-    std::unique_lock<std::mutex> hold(doneLock_);
-    while (!writerDone_) {
-      hold.unlock();
-      gp2x::nanosleep(&nap, nullptr);
-      hold.lock();
-      doneSignal_.wait_for(hold, std::chrono::milliseconds(5), [this] { return writerDone_.load(); });
-    }
-  }
-  if (thread_.joinable()) thread_.join();
+  // A writer in a paced write or in its nap sees the request once that ends.
+  thread_.join();
   opened_ = false;
   suspended_ = true;
   release();

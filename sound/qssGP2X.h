@@ -4,11 +4,9 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 
+#include "seam/gp2x_seam.h"
 #include "sound/qssDriver.h"
 #include "sound/qssResult.h"
 
@@ -24,11 +22,12 @@ class qssGP2X : public qssDriver {
 
   // QSS_ERR_ALREADY_OPEN, QSS_ERR_NULL_ARGUMENT for a null spec or callback, QSS_ERR_FORMAT
   // for an unsupported format, channel count or rate or a device that cannot be opened,
-  // QSS_ERR_NO_MEMORY.
+  // QSS_ERR_NO_MEMORY (also when the writer thread cannot be started).
   int open(AudioSpec* spec, uint32_t samples, qssAudioCallback callback, void* user) override;
   // Stops and joins the writer, then closes the device. 0, or QSS_ERR_NOT_OPEN.
   int close() override;
-  // A lock the writer holds around every callback.
+  // A lock the writer holds around every callback (a seam lock: on a PC the clock sees who
+  // waits for whom).
   void enterCriticalSection() override { lock_.lock(); }
   void leaveCriticalSection() override { lock_.unlock(); }
   void suspend() override { suspended_ = true; }
@@ -50,11 +49,8 @@ class qssGP2X : public qssDriver {
   void writer();
   void release();
 
-  std::thread thread_;
+  gp2x::Thread thread_;
   std::atomic<bool> quit_{false};
-  std::atomic<bool> writerDone_{true};
-  std::mutex doneLock_;
-  std::condition_variable doneSignal_;
   std::atomic<uint32_t> written_{0};
   int fd_ = -1;
   uint32_t fragments_ = 0;
@@ -68,5 +64,5 @@ class qssGP2X : public qssDriver {
   void* user_ = nullptr;
   bool opened_ = false;
   std::atomic<bool> suspended_{true};
-  std::recursive_mutex lock_;
+  gp2x::Mutex lock_;
 };

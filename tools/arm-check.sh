@@ -16,10 +16,10 @@ top=$PWD
 sysroot=$top/build-arm-sysroot
 start=$(date +%s)
 step() { echo "== $1 ($(( $(date +%s) - start )) s)"; }
-# Each build's tests that failed, ran out of time or passed only on a second run, listed at
-# the very end, whatever stops the check.
+# Each build's tests that failed or ran out of time, listed at the very end, whatever stops
+# the check. No test is run a second time.
 test_summaries=""
-trap '[ -z "$test_summaries" ] || printf "== tests that failed, ran out of time or needed a second run ==\n%s" "$test_summaries"' EXIT
+trap '[ -z "$test_summaries" ] || printf "== tests that failed or ran out of time ==\n%s" "$test_summaries"' EXIT
 run_tests() {  # folder, ctest options...: its output also in FOLDER/ctest.log
   local dir=$1 status=0 summary
   shift
@@ -116,7 +116,7 @@ run_tests build-arm-console --timeout 300
 
 step "tests under qemu-arm"
 # Emulated programs run about ten times slower: more time for each test.
-run_tests build-arm --timeout 1500 --repeat until-pass:2
+run_tests build-arm --timeout 1500
 
 step "pellax on both CPUs, compared"
 cmp_dir=build-arm/compare

@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <string>
-#include <system_error>
-#include <thread>
+
+#include "seam/gp2x_seam.h"
 
 namespace {
 
@@ -45,16 +45,20 @@ bool ZNetLookup::Start(const char* name) {
   s->name = name;
   ZNetResolver resolve = g_resolver.load();
   if (!resolve) resolve = ZNetResolve;
-  try {
-    std::thread([s, resolve] {
-      uint32_t address = 0;
-      const bool found = resolve(s->name.c_str(), address);
-      s->address = address;
-      s->state.store(found ? ZNET_LOOKUP_FOUND : ZNET_LOOKUP_FAILED, std::memory_order_release);
-    }).detach();
-  } catch (const std::system_error&) {
-    return false;
-  }
+  gp2x::Thread thread;
+  const bool started = thread.start("name lookup", [s, resolve] {
+    uint32_t address = 0;
+    bool found;
+    {
+      // A name server answers in its own time, which is none of the program's.
+      gp2x::OutsideWait outside;
+      found = resolve(s->name.c_str(), address);
+    }
+    s->address = address;
+    s->state.store(found ? ZNET_LOOKUP_FOUND : ZNET_LOOKUP_FAILED, std::memory_order_release);
+  });
+  if (!started) return false;
+  thread.detach();
   shared = std::move(s);
   return true;
 }

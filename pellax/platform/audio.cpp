@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/mman.h>
-#include <thread>
 #include <vector>
 
 #include "seam/gp2x_seam.h"
@@ -28,7 +27,7 @@ std::atomic<int32_t> loop_level_target{0};
 
 namespace {
 
-std::thread audio_thread_id;
+gp2x::Thread audio_thread;
 // How long audio_init waits for the thread to publish the block (real time, ms).
 constexpr int kReadyWaitMs = 2000;
 constexpr uint32_t kFileChunk = 100000;
@@ -69,7 +68,7 @@ void audio_unmap() {
 }
 
 void audio_init() {
-  if (audio_thread_id.joinable()) return;
+  if (audio_thread.joinable()) return;
   // An earlier start's flag would let commands reach the block before this start's thread
   // has initialised it.
   audio_thread_retract_block();
@@ -80,21 +79,24 @@ void audio_init() {
   }
   audio_stop_flag.store(0);
   audio_thread_expect_start();
-  audio_thread_id = std::thread(audio_thread_main);
+  if (!audio_thread.start("audio thread", audio_thread_main)) {
+    std::fprintf(stderr, "pellax: cannot start the audio thread: no sound\n");
+    audio_unmap();
+    return;
+  }
   // The thread publishes the block once it is initialised and the core started, or gives
-  // up when the device does not open. Until it does, commands do nothing.
+  // up when the device does not open. Until it does, commands do nothing. It has done
+  // either before its first sleep, which a sleep of no time waits for on a clock that keeps
+  // the threads in step (on the console it passes at once).
+  gp2x::usleep(0);
   audio_thread_wait_start(kReadyWaitMs);
 }
 
 void audio_shutdown() {
   audio_thread_retract_block();
   audio_stop_flag.store(1);
-  if (audio_thread_id.joinable()) {
-    // The thread notices within one device write (46 ms); the sleeps keep a virtual clock
-    // moving in step with it.
-    for (int i = 0; i < 300 && audio_thread_running.load(); ++i) gp2x::usleep(10000);
-    audio_thread_id.join();
-  }
+  // The thread notices within one device write (46 ms).
+  audio_thread.join();
   audio_unmap();
 }
 

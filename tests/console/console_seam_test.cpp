@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,46 @@ TEST(ConsoleSeamTest, QuitSignalAsksOnceThenEnds) {
         },
         testing::KilledBySignal(signal), "")
         << strsignal(signal);
+  }
+}
+
+// Threads are plain threads: one starts once until joined, a join waits for its end, a
+// detached one ends on its own. The lock excludes the other thread and nests on its holder;
+// an outside wait changes nothing.
+TEST(ConsoleSeamTest, ThreadsAndLocksArePlain) {
+  gp2x::Mutex lock;
+  std::atomic<bool> holder_in{false}, released{false};
+  int shared = 0;
+  gp2x::Thread holder;
+  EXPECT_FALSE(holder.joinable());
+  ASSERT_TRUE(holder.start("holder", [&] {
+    std::lock_guard<gp2x::Mutex> outer(lock);
+    std::lock_guard<gp2x::Mutex> inner(lock);
+    holder_in = true;
+    while (!released) {
+    }
+    shared = 1;
+  }));
+  EXPECT_TRUE(holder.joinable());
+  EXPECT_FALSE(holder.start("again", [] {}));
+  while (!holder_in) {
+  }
+  released = true;
+  {
+    gp2x::OutsideWait outside;
+    std::lock_guard<gp2x::Mutex> hold(lock);  // only once the holder has let go of both
+    EXPECT_EQ(shared, 1);
+    shared = 2;
+  }
+  holder.join();
+  EXPECT_FALSE(holder.joinable());
+
+  std::atomic<bool> ran{false};
+  gp2x::Thread loose;
+  ASSERT_TRUE(loose.start("loose", [&ran] { ran = true; }));
+  loose.detach();
+  EXPECT_FALSE(loose.joinable());
+  while (!ran) {
   }
 }
 

@@ -1,11 +1,11 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "host/host_clock.h"
 #include "tests/host/host_fixture.h"
@@ -40,32 +40,55 @@ TEST_F(HostTest, WallClockFollowsVirtualTime) {
   EXPECT_EQ(t, 1000000002);
 }
 
-TEST_F(HostTest, OtherThreadsSleepUntilTheMainThreadGetsThere) {
-  std::atomic<uint64_t> woke_at{0};
-  std::thread sleeper([&] {
-    gp2x::usleep(10000);
-    woke_at = host::now_ns();
-  });
-  while (woke_at.load() == 0) gp2x::usleep(1000);  // the main thread drives time
-  sleeper.join();
-  EXPECT_GE(woke_at.load(), 10000000u);
-}
+uint64_t ms(uint64_t n) { return n * 1000000; }
 
-TEST_F(HostTest, ThreadSpinningOnTheTimerDoesNotHoldUpTime) {
-  settings_.stall_ms = 60000;  // far longer than the test may take
-  reconfigure();
-  uint8_t* regs = registers();
-  std::atomic<bool> done{false};
-  std::thread spinner([regs, &done] {
-    gp2x::usleep(1000);  // once it has slept, the main thread waits for it to sleep again...
-    const uint32_t mark = peek32(regs + 0xA00);
-    while (peek32(regs + 0xA00) - mark < 7372800 / 200) {  // ...or to spin on a register
+// Threads that each sleep their period again and again, from a first sleep of their own, and
+// note every time they wake, while the main thread sleeps through 100 ms in steps. The log
+// is the times each period reaches, merged (no two threads are ever due together): time
+// stopped where each was due until it had run, however the main thread stepped.
+TEST_F(HostTest, ThreadsWakeExactlyWhenDueInLockStep) {
+  struct Sleeper {
+    uint64_t first_ms, period_ms;
+  };
+  const Sleeper even{4, 4}, odd{1, 6};
+  struct Case {
+    const char* what;
+    std::vector<Sleeper> sleepers;
+    uint32_t main_step_us;
+  };
+  const Case cases[] = {
+      {"one thread, the main thread in 1 ms steps", {even}, 1000},
+      {"one thread, the main thread in one sleep", {even}, 100000},
+      {"two threads, the main thread in 2.5 ms steps", {even, odd}, 2500},
+      {"two threads, the main thread in one sleep", {even, odd}, 100000},
+  };
+  constexpr uint64_t kEnd = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int run = 0; run < 3; ++run) {
+      reconfigure();
+      gp2x::Mutex log_lock;
+      std::vector<std::pair<uint64_t, size_t>> log, expected;
+      std::vector<std::unique_ptr<gp2x::Thread>> threads;
+      for (size_t i = 0; i < c.sleepers.size(); ++i) {
+        const Sleeper s = c.sleepers[i];
+        for (uint64_t t = s.first_ms; t <= kEnd; t += s.period_ms) expected.push_back({ms(t), i});
+        threads.push_back(std::make_unique<gp2x::Thread>());
+        ASSERT_TRUE(threads.back()->start("sleeper", [&log_lock, &log, s, i] {
+          for (uint64_t t = s.first_ms; t <= kEnd; t += s.period_ms) {
+            gp2x::usleep(static_cast<uint32_t>((t == s.first_ms ? s.first_ms : s.period_ms) * 1000));
+            std::lock_guard<gp2x::Mutex> hold(log_lock);
+            log.push_back({host::now_ns(), i});
+          }
+        }));
+      }
+      std::sort(expected.begin(), expected.end());
+      for (uint64_t us = 0; us < kEnd * 1000; us += c.main_step_us) gp2x::usleep(c.main_step_us);
+      EXPECT_EQ(host::now_ns(), ms(kEnd));
+      EXPECT_EQ(log, expected);  // complete: the last to wake ran to its end first
+      for (auto& t : threads) t->join();
     }
-    done = true;
-  });
-  while (!done) gp2x::usleep(1000);
-  spinner.join();
-  EXPECT_GE(host::now_ns(), 6000000u);
+  }
 }
 
 // Spins for `ms` of real time without coming into the seam.
@@ -75,76 +98,212 @@ void busy_for(int ms) {
   while (std::chrono::steady_clock::now() < until) n = n + 1;
 }
 
-// A thread that time woke is waited for while it is at work or only waits for a processor,
-// however much longer than the stall time that takes (the run must not depend on the
-// machine's load); one that blocks on a lock outside the seam is gone on without.
-TEST_F(HostTest, TimeWaitsForAWokenThreadAtWorkButNotForOneBlockedElsewhere) {
-  settings_.stall_ms = 100;
-  enum class Then { kWorks, kStarves, kBlocks };
+// A thread that time woke is waited for while it computes, however much longer than the
+// window for a blocked thread that takes, and until it ends.
+TEST_F(HostTest, TimeWaitsForAWokenThreadAtWorkUntilItEnds) {
+  settings_.blocked_ms = 300;
+  reconfigure();
+  std::atomic<uint64_t> ended_at{0};
+  gp2x::Thread worker;
+  ASSERT_TRUE(worker.start("worker", [&] {
+    gp2x::usleep(1000);  // time wakes it at 1 ms
+    busy_for(1000);
+    ended_at = host::now_ns();
+  }));
+  gp2x::usleep(2000);  // past the worker's wake-up
+  EXPECT_EQ(ended_at.load(), ms(1));
+  EXPECT_EQ(host::now_ns(), ms(2));
+  worker.join();
+}
+
+// Starts a thread that sleeps 1 ms, then waits for `lock`, which the calling thread takes.
+template <class Lock>
+void lock_after_a_nap(gp2x::Thread& thread, const char* role, Lock& lock) {
+  lock.lock();
+  thread.start(role, [&lock] {
+    gp2x::usleep(1000);
+    std::lock_guard<Lock> wait(lock);
+  });
+}
+
+// A program thread that cannot go on, or that the clock does not know, ends the run with
+// a message that names it and the call it was last seen in, within a bounded real time.
+TEST_F(HostTest, AThreadTimeCannotWaitForEndsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  settings_.blocked_ms = 200;
+  reconfigure();
   struct Case {
     const char* what;
-    Then then;
+    std::function<void()> run;  // in the child of the death test
+    const char* message;
   };
   const Case cases[] = {
-      {"it computes for four times the stall time", Then::kWorks},
-      {"it shares a processor with a spinner at the lowest priority", Then::kStarves},
-      {"it blocks on a lock the main thread holds", Then::kBlocks},
+      {"it blocks on a lock outside the seam",
+       [] {
+         std::mutex lock;
+         gp2x::Thread t;
+         lock_after_a_nap(t, "locker", lock);
+         gp2x::usleep(2000);
+       },
+       "thread \"locker\" made no seam call and used no processor time for [0-9.]+ s while virtual time "
+       "waited for it: it is blocked outside the seam \\(last seen in gp2x::usleep\\); the run ends"},
+      {"it sleeps outside the seam",
+       [] {
+         gp2x::Thread t;
+         t.start("napper", [] {
+           const timespec nap{0, 50000};
+           gp2x::nanosleep(&nap, nullptr);
+           ::sleep(60);
+         });
+         gp2x::usleep(2000);
+       },
+       "thread \"napper\" .* blocked outside the seam \\(last seen in gp2x::nanosleep\\)"},
+      {"it was not started through the seam",
+       [] {
+         std::thread t([] { gp2x::usleep(1000); });
+         t.join();
+       },
+       "a thread not started with gp2x::Thread waits for virtual time \\(in gp2x::usleep\\)"},
+      {"the main thread joins it while holding the lock it waits for",
+       [] {
+         gp2x::Mutex lock;
+         gp2x::Thread t;
+         lock_after_a_nap(t, "waiter", lock);
+         t.join();
+       },
+       "the main thread joins thread \"waiter\", which is blocked in gp2x::Mutex::lock, and no thread runs, "
+       "waits for time or waits outside the program to let it go: a deadlock; the run ends"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    reconfigure();
-    std::mutex lock;
-    lock.lock();
-    std::atomic<bool> quit{false}, worked{false};
-    // The spinner and the starved worker on one processor of those the test may use.
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    cpu_set_t mine;
-    if (sched_getaffinity(0, sizeof mine, &mine) == 0)
-      for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &mine)) {
-          CPU_SET(cpu, &one);
-          break;
-        }
-    std::thread spinner;
-    if (c.then == Then::kStarves) {
-      spinner = std::thread([&] {
-        sched_setaffinity(0, sizeof one, &one);
-        while (!quit) {
-        }
-      });
-    }
-    std::thread worker([&] {
-      gp2x::usleep(1000);  // time wakes it at 1 ms
-      if (c.then == Then::kStarves) {
-        sched_setaffinity(0, sizeof one, &one);
-        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
-      }
-      if (c.then == Then::kBlocks) std::lock_guard<std::mutex> wait(lock);
-      else busy_for(400);
-      worked = true;
-      gp2x::usleep(1000);
-    });
-    while (host::waiting_threads() == 0) std::this_thread::yield();
-    gp2x::usleep(2000);  // past the worker's wake-up
-    EXPECT_EQ(worked.load(), c.then != Then::kBlocks);
-    EXPECT_EQ(host::now_ns(), 2000000u);
-    lock.unlock();
-    worker.join();  // asleep outside the seam: a worker that waits again moves time itself
-    quit = true;
-    if (spinner.joinable()) spinner.join();
+    EXPECT_EXIT(c.run(), testing::ExitedWithCode(host::kFaultExit), c.message);
   }
+}
+
+// Joining a thread that waits for time moves time from due to due until it ends; joined by
+// another thread, it lets that thread go at its end before time can move on.
+TEST_F(HostTest, AJoinMovesTimeToTheEndOfTheThreadJoined) {
+  const auto naps = [] {
+    for (int i = 0; i < 50; ++i) gp2x::usleep(1000);
+  };
+  {
+    SCOPED_TRACE("joined by the main thread");
+    reconfigure();
+    gp2x::Thread t;
+    ASSERT_TRUE(t.start("napper", naps));
+    t.join();
+    EXPECT_EQ(host::now_ns(), ms(50));
+  }
+  {
+    SCOPED_TRACE("joined by another thread");
+    reconfigure();
+    std::atomic<uint64_t> joined_at{0};
+    gp2x::Thread joiner;
+    ASSERT_TRUE(joiner.start("joiner", [&] {
+      gp2x::Thread t;
+      t.start("napper", naps);
+      t.join();
+      joined_at = host::now_ns();
+      gp2x::usleep(1000);
+    }));
+    gp2x::usleep(100000);
+    EXPECT_EQ(joined_at.load(), ms(50));
+    joiner.join();
+    EXPECT_EQ(host::now_ns(), ms(100));
+  }
+}
+
+// The unlock hands the lock to the thread waiting for it and counts that thread running at
+// once: time cannot slip past the moment it got the lock, even though the holder sleeps
+// again right after. The lock nests.
+TEST_F(HostTest, AMutexHandsOverWithoutAGap) {
+  for (int run = 0; run < 20; ++run) {
+    reconfigure();
+    gp2x::Mutex lock;
+    std::atomic<uint64_t> got_at{0};
+    gp2x::Thread holder, waiter;
+    ASSERT_TRUE(holder.start("holder", [&lock] {
+      lock.lock();
+      lock.lock();
+      gp2x::usleep(5000);
+      lock.unlock();
+      lock.unlock();
+      gp2x::usleep(1000);
+    }));
+    ASSERT_TRUE(waiter.start("waiter", [&lock, &got_at] {
+      gp2x::usleep(1000);
+      std::lock_guard<gp2x::Mutex> hold(lock);
+      got_at = host::now_ns();
+    }));
+    gp2x::usleep(20000);
+    ASSERT_EQ(got_at.load(), ms(5)) << "run " << run;
+    holder.join();
+    waiter.join();
+  }
+}
+
+// A thread that waits on the world outside (a name server) is not waited for, nor taken for
+// blocked however long it takes; a join waits for it to come back.
+TEST_F(HostTest, AThreadOutsideIsNeitherWaitedForNorBlocked) {
+  settings_.blocked_ms = 50;
+  reconfigure();
+  std::promise<void> answer;
+  std::atomic<bool> answered{false};
+  gp2x::Thread asker;
+  ASSERT_TRUE(asker.start("asker", [&answer, &answered] {
+    {
+      gp2x::OutsideWait outside;
+      answer.get_future().wait();
+    }
+    answered = true;
+  }));
+  gp2x::usleep(10000);
+  gp2x::usleep(300000);
+  EXPECT_FALSE(answered.load());
+  EXPECT_EQ(host::now_ns(), ms(310));
+  answer.set_value();
+  asker.join();
+  EXPECT_TRUE(answered.load());
+
+  gp2x::Thread slow;
+  ASSERT_TRUE(slow.start("slow asker", [] {
+    gp2x::OutsideWait outside;
+    ::usleep(300000);  // far longer than the window
+  }));
+  slow.join();  // no deadlock: it comes back
+  EXPECT_EQ(host::now_ns(), ms(310));
+}
+
+// A thread other than the main one that spins on the timer pays for each read as the main
+// thread does, in lock-step: it sees time pass.
+TEST_F(HostTest, ThreadSpinningOnTheTimerSeesTimePass) {
+  settings_.poll_ns = 2000;
+  reconfigure();
+  uint8_t* regs = registers();
+  std::atomic<bool> done{false};
+  gp2x::Thread spinner;
+  ASSERT_TRUE(spinner.start("spinner", [regs, &done] {
+    gp2x::usleep(1000);
+    const uint32_t mark = peek32(regs + 0xA00);
+    while (peek32(regs + 0xA00) - mark < 7372800 / 200) {
+    }
+    done = true;
+  }));
+  while (!done) gp2x::usleep(1000);
+  spinner.join();
+  EXPECT_GE(host::now_ns(), ms(6));
 }
 
 TEST_F(HostTest, RegistersAreSafeToShareBetweenThreads) {
   uint8_t* regs = registers();
-  std::thread audio([&] {
+  gp2x::Thread audio;
+  ASSERT_TRUE(audio.start("audio", [&] {
     for (int i = 0; i < 1000; ++i) {
       poke16(regs + 0x0904, static_cast<uint16_t>(peek16(regs + 0x0904) | 1));
       poke16(regs + 0x3B48, 0x83);
       (void)peek32(regs + 0xA00);
     }
-  });
+  }));
   for (int i = 0; i < 1000; ++i) {
     (void)peek16(regs + 0x1184);
     gp2x::usleep(10);

@@ -3,8 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <functional>
-#include <future>
 #include <iterator>
 #include <linux/soundcard.h>
 #include <string>
@@ -130,11 +128,12 @@ TEST_F(DspTest, WriterThreadIsPacedAtTheByteRate) {
   std::atomic<uint64_t> bytes{0};
   std::atomic<bool> ended{false};
   const int fd = dsp_;  // the fixture's copy is cleared below while the writer still runs
-  std::thread writer([&bytes, &ended, fd] {
+  gp2x::Thread writer;
+  ASSERT_TRUE(writer.start("writer", [&bytes, &ended, fd] {
     std::vector<uint8_t> block(8192, 3);
     while (gp2x::write(fd, block.data(), block.size()) == 8192) bytes += 8192;
     ended = true;
-  });
+  }));
   // Time moves in 1 ms steps, each once the writer has filled the buffer and waits for a
   // whole fragment to come free.
   auto wait_for_full_buffer = [&] {
@@ -156,14 +155,13 @@ TEST_F(DspTest, WriterThreadIsPacedAtTheByteRate) {
   EXPECT_TRUE(ended.load());
 }
 
-TEST_F(DspTest, WriterGoesOnWhileTheMainThreadWaitsOutsideTheSeam) {
-  settings_.stall_ms = 60000;  // far longer than the test may take: the main thread sleeps
-  reconfigure();
+TEST_F(DspTest, WriterGoesOnWhileTheMainThreadJoinsIt) {
   open_cd_quality(0x2000B);
-  std::thread writer([&] {
+  gp2x::Thread writer;
+  ASSERT_TRUE(writer.start("writer", [&] {
     std::vector<uint8_t> block(8192, 5);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(gp2x::write(dsp_, block.data(), block.size()), 8192);
-  });
+  }));
   writer.join();  // as a driver that joins its thread before closing the device
   // The writer moved time as far as the device needed to take 24 KB into a 4 KB buffer.
   EXPECT_EQ(host::now_ns(), ns_for_bytes(3 * 8192 - 4096, kStereo16Rate));
@@ -179,14 +177,15 @@ struct Recording {
 std::vector<uint8_t> record_a_second(DspTest& t, const Recording& how) {
   const int fd = t.dsp();
   std::atomic<bool> quit{false};
-  std::thread writer([fd, &quit, naps = how.naps] {
+  gp2x::Thread writer;
+  EXPECT_TRUE(writer.start("writer", [fd, &quit, naps = how.naps] {
     std::vector<uint8_t> block(2048, 7);
     const timespec nap{0, 50000};
     while (!quit) {
       if (naps) gp2x::nanosleep(&nap, nullptr);
       gp2x::write(fd, block.data(), block.size());
     }
-  });
+  }));
   for (uint32_t us = 0; us < 1000000; us += how.step_us) gp2x::usleep(how.step_us);
   std::vector<uint8_t> got = host::take_captured_audio().bytes;
   quit = true;
@@ -218,119 +217,50 @@ TEST_F(DspTest, WriterKeepsUpHoweverFastTheMainThreadRuns) {
   }
 }
 
-double real_seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-TEST_F(DspTest, ThreadThatNeverComesToTheDeviceHoldsTimeUpOnce) {
-  settings_.stall_ms = 50;
-  reconfigure();
-  open_cd_quality();
-  // Started after the open, as a writer would be, but it waits for something else.
-  std::promise<void> release;
-  std::thread other([done = release.get_future()] { done.wait(); });
-  auto start = std::chrono::steady_clock::now();
-  gp2x::usleep(1000);
-  EXPECT_GE(real_seconds_since(start), 0.05);  // it waited for the thread, as long as allowed
-  EXPECT_EQ(host::now_ns(), 1000000u);
-  start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 100; ++i) gp2x::usleep(1000);
-  EXPECT_LT(real_seconds_since(start), 10 * 0.05);  // and not again: 100 waits would take 5 s
-  EXPECT_EQ(host::now_ns(), 101000000u);
-  release.set_value();
-  other.join();
-}
-
 // A writer that comes late because it is still at work, or waits for a processor on a
 // loaded machine, is waited for however long that takes.
 TEST_F(DspTest, ThreadAtWorkBeforeItComesToTheDeviceIsWaitedFor) {
-  settings_.stall_ms = 50;
-  reconfigure();
   open_cd_quality();
   std::atomic<bool> came{false};
   const int fd = dsp_;
-  std::thread writer([fd, &came] {
+  gp2x::Thread writer;
+  ASSERT_TRUE(writer.start("writer", [fd, &came] {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     volatile uint64_t n = 0;
     while (std::chrono::steady_clock::now() < until) n = n + 1;
     came = true;
     const std::vector<uint8_t> block(64, 1);
     gp2x::write(fd, block.data(), block.size());
-  });
+  }));
   gp2x::usleep(1000);
   EXPECT_TRUE(came.load());
   EXPECT_EQ(host::now_ns(), 1000000u);
   writer.join();
 }
 
-TEST_F(DspTest, NoWaitWhenNoThreadIsLeftToComeToTheDevice) {
-  settings_.stall_ms = 60000;  // a wait for a writer would outlast the test
-  // A runtime that starts a helper thread of its own with the program's first thread (as
-  // ThreadSanitizer's does) does so before the opens below, not as one expected.
-  std::thread([] {}).join();
-  const std::vector<uint8_t> block(64, 1);
-  struct Case {
-    const char* what;
-    std::function<void(DspTest&)> after_open;
-  };
-  const Case cases[] = {
-      {"the main thread writes",
-       [&](DspTest& t) { EXPECT_EQ(gp2x::write(t.dsp(), block.data(), block.size()), 64); }},
-      {"the device is closed", [](DspTest& t) { t.close_dsp(); }},
-      {"no thread is started", [](DspTest&) {}},
-      {"the thread started ends without coming", [](DspTest&) { std::thread([] {}).join(); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    reconfigure();
-    open_cd_quality();
-    c.after_open(*this);
-    const auto start = std::chrono::steady_clock::now();
-    gp2x::usleep(1000);
-    EXPECT_LT(real_seconds_since(start), 30.0);
-    EXPECT_EQ(host::now_ns(), 1000000u);
-  }
-}
-
-// True when the main thread sleeps in the kernel (waits on a lock, a condition, a join).
-bool main_thread_sleeps() {
-  std::ifstream in("/proc/self/task/" + std::to_string(getpid()) + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(in)), {});
-  const size_t end = stat.rfind(')');
-  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'S';
-}
-
-// A thread that opens the device itself, new to the clock, is the one expected, as one
-// started after the open; one that already takes part in the lock-step is not waited for.
-TEST_F(DspTest, ThreadThatOpensTheDeviceIsWaitedForUntilItTakesPart) {
+// A thread that opens the device itself (as the shooter's audio thread does), at once or
+// after a sleep, fills it from its open on, without a gap.
+TEST_F(DspTest, ThreadThatOpensTheDeviceFillsItFromTheOpen) {
   settings_.audio = "capture";
-  settings_.stall_ms = 60000;  // a needless wait would outlast the test
   for (const bool sleeps_first : {false, true}) {
-    SCOPED_TRACE(sleeps_first ? "it slept before the open" : "new to the clock");
+    SCOPED_TRACE(sleeps_first ? "it slept before the open" : "it opens at once");
     reconfigure();
     std::atomic<bool> opened{false}, quit{false};
-    std::thread writer([&, sleeps_first] {
+    gp2x::Thread writer;
+    ASSERT_TRUE(writer.start("writer", [&, sleeps_first] {
       if (sleeps_first) gp2x::usleep(1000);
       open_cd_quality(0x2000B);
       const int fd = dsp();  // the fixture's copy is cleared below while this thread still runs
       opened = true;
-      // Late to the device: the main thread has gone to sleep (waiting for it, or, should
-      // time not wait, for it to end).
-      while (!main_thread_sleeps()) std::this_thread::yield();
       const std::vector<uint8_t> block(2048, 7);
       const timespec nap{0, 50000};
       while (!quit) {
         gp2x::nanosleep(&nap, nullptr);
         gp2x::write(fd, block.data(), block.size());
       }
-    });
-    if (sleeps_first) {
-      while (host::waiting_threads() == 0) std::this_thread::yield();  // it takes part
-    }
+    }));
     while (!opened) gp2x::usleep(100);
-    const auto start = std::chrono::steady_clock::now();
     gp2x::usleep(100000);
-    EXPECT_LT(real_seconds_since(start), 30.0);
     const std::vector<uint8_t> got = host::take_captured_audio().bytes;
     quit = true;
     close_dsp();
@@ -338,22 +268,6 @@ TEST_F(DspTest, ThreadThatOpensTheDeviceIsWaitedForUntilItTakesPart) {
     EXPECT_EQ(std::count(got.begin(), got.end(), 7), static_cast<long>(got.size()));
     EXPECT_GE(got.size(), kStereo16Rate / 10);
   }
-}
-
-TEST_F(DspTest, WriterGoesOnWhileTheMainThreadIsBusyOutsideTheSeam) {
-  settings_.stall_ms = 20;
-  reconfigure();
-  open_cd_quality(0x2000B);
-  std::atomic<bool> done{false};
-  const int fd = dsp_;
-  std::thread writer([fd, &done] {
-    std::vector<uint8_t> block(8192, 5);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(gp2x::write(fd, block.data(), block.size()), 8192);
-    done = true;
-  });
-  while (!done) std::this_thread::yield();  // never asleep, never in the seam
-  writer.join();
-  EXPECT_EQ(host::now_ns(), ns_for_bytes(3 * 8192 - 4096, kStereo16Rate));
 }
 
 TEST_F(DspTest, OneOpenAtATimeAndNoRecording) {

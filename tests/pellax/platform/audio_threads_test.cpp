@@ -23,14 +23,6 @@ namespace {
 
 class AudioThreadsTest : public AudioTest {
  protected:
-  void SetUp() override {
-    AudioTest::SetUp();
-    // Virtual time waits for the audio thread and the core however long a starved machine
-    // keeps them (a second by default, after which time would run on without them and
-    // the device would drain with nothing written): what arrives is then the same on any
-    // machine. A main thread that joins them is still seen asleep and time moves on.
-    settings_.stall_ms = 600000;
-  }
   // Lets virtual time run for ms milliseconds (the audio thread writes in step with it).
   static void play(uint32_t ms) {
     for (uint32_t t = 0; t < ms; t += 10) gp2x::usleep(10000);
@@ -130,10 +122,11 @@ TEST_F(AudioSharingTest, AMusicLoadCopiesOnlyOnceTheCoreIsOutOfTheMusicFile) {
   b().music_rewind = 0;
   word_fenced_set(b().music_busy, 1);  // the core in the middle of a read of the file
   std::atomic<bool> returned{false};
-  std::thread game([&returned] {
+  gp2x::Thread game;  // it sleeps on the clock while it waits for the core
+  ASSERT_TRUE(game.start("game", [&returned] {
     music_load("second.ogg");
     returned.store(true);
-  });
+  }));
   while (word_fenced_get(b().music_data_ready) && !returned.load()) std::this_thread::yield();
   // The game has taken the data back and waits: the load does not finish, and the file, its
   // length and the rewind are as they were.
