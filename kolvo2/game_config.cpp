@@ -272,9 +272,14 @@ int SaveCfg(GAMECONFIG& cfg, const char* name, const CFGFILECALLS& calls) {
   // a new one of ours: a link left at its name would have the record written wherever it
   // leads.
   const std::string temp = file + "_tmp";
-  calls.unlink(temp.c_str());  // a folder there stays, and the create below says so
+  const bool cleared = calls.unlink(temp.c_str()) == 0 || errno == ENOENT;
+  const int unlinkerror = errno;
   int fd = calls.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return CFG_SAVE_FAILED;
+  if (fd < 0) {
+    // What stands there and would not go (a folder, say) tells more than "File exists".
+    if (!cleared && errno == EEXIST) errno = unlinkerror;
+    return CFG_SAVE_FAILED;
+  }
   bool ok = WriteAll(calls, fd, reinterpret_cast<const uint8_t*>(&cfg), sizeof(cfg));
   ok = ok && calls.fsync(fd) == 0;
   ok = calls.close(fd) == 0 && ok;
