@@ -16,9 +16,22 @@
 //              aside before is never replaced, on any file system. 1 when it went; 0 when
 //              nothing let it go, the file then staying where it was.
 //   SaveCfg    stores both sums in the record and writes it to a temporary file beside
-//              the target, syncs it to the disk and renames it over the target: the file
-//              on disk is always the old record or the new one, whole. 1 on success; 0
-//              when any step failed (the old file is then untouched; errno tells why).
+//              the file: a new file of the file's name followed by "_tmp", made by an
+//              exclusive create after whatever stood at that name was removed, so a link
+//              left there is never followed. The new file is synced to the disk, renamed
+//              over the file, and then the folder is synced so that the rename is on the
+//              disk too. Until the rename the old file is untouched; a failure before it
+//              leaves the old file as it was.
+//              A file that is a symbolic link is written through it: the file it leads to
+//              (after every link on the way) gets the temporary file beside it and is
+//              replaced, and the link stays as it is. A file its owner may not write
+//              (mode 0444, say) is read-only: nothing is written (CFG_SAVE_READONLY).
+//              Where the rename is one step on the disk (the journalled file systems of a
+//              PC), a power loss leaves the old record or the new one, whole. FAT, the
+//              console's card, has no such rename: a power loss in the middle of it may
+//              leave the folder for a disk check. A folder that cannot be synced (some
+//              file systems refuse it) still gives a save (CFG_SAVED_UNSYNCED): a power loss
+//              soon after it may then bring the old record back.
 //   ValidCfg   whether the sums stored in the record match its contents.
 #pragma once
 
@@ -97,7 +110,8 @@ bool CfgKeyIsButton(uint32_t code);
 bool ValidCfg(GAMECONFIG& cfg);
 
 // The system calls the file operations make, each step one call, so that a test can
-// make any of them fail. CfgSystemCalls() gives the real ones.
+// make any of them fail. CfgSystemCalls() gives the real ones. Their open takes only a
+// regular file, or a folder when asked for one (O_DIRECTORY, to sync it).
 struct CFGFILECALLS {
   int (*open)(const char* path, int flags, mode_t mode);
   ssize_t (*read)(int fd, void* buffer, size_t count);
@@ -112,11 +126,22 @@ struct CFGFILECALLS {
   int (*link)(const char* from, const char* to);
   int (*fstat)(int fd, struct stat* st);
   int (*lstat)(const char* path, struct stat* st);
+  ssize_t (*readlink)(const char* path, char* buffer, size_t size);
 };
 const CFGFILECALLS& CfgSystemCalls();
 
-// name: relative to the working folder unless absolute. The temporary file is the name
-// followed by "_tmp"; one left by an interrupted save is overwritten.
+// The results of SaveCfg.
+enum : int {
+  CFG_SAVE_FAILED = 0,     // nothing saved, the old file as it was; errno tells why
+  CFG_SAVED = 1,           // the record is in the file and on the disk
+  CFG_SAVED_UNSYNCED = 2,  // the record is in the file, but its folder could not be synced
+                           // (errno tells why)
+  CFG_SAVE_READONLY = 3,   // the file is read-only and was left as it is
+};
+
+// name: relative to the working folder unless absolute. The temporary file is the name of
+// the file written (the one a link leads to) followed by "_tmp"; whatever stands there (one
+// left by an interrupted save, a link) is removed first.
 int LoadCfg(GAMECONFIG& cfg, const ZBUTTONLIST* buttons, const char* name = CFG_FILENAME,
             const CFGFILECALLS& calls = CfgSystemCalls());
 int SaveCfg(GAMECONFIG& cfg, const char* name = CFG_FILENAME,

@@ -53,7 +53,8 @@ class ClassMain : public ClassZolt {
   // FIFO of that name) is set aside as "Kolvo2.cfg.bad", or "Kolvo2.cfg.bad.1" and on when
   // that is taken, before the defaults are saved over it; where the file system lets it go
   // nowhere, no save of the run writes over it (SaveCfg returns 0). That, and a save that
-  // fails, is said on standard error.
+  // fails, is said on standard error. A read-only file is never saved over (SaveCfg
+  // returns 0), and a folder that cannot be synced still saves (1): each is said once a run.
   int LoadCfg();
   int SaveCfg();
   // The game could not start: the framework's start-up failed (its message in the error
@@ -89,6 +90,8 @@ class ClassMain : public ClassZolt {
   bool cfgloaded = false;     // only a configuration that was read is ever written back
   bool cfgleftalone = false;  // an unusable file that could not be set aside: never saved over
   bool cfgsaved = false;      // saved on the way out
+  bool cfgtoldreadonly = false;  // a read-only file is said once a run
+  bool cfgtoldunsynced = false;  // so is a folder that cannot be synced
 };
 
 // Creates the application object from the start data and runs it to its end (Start).

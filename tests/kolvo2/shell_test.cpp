@@ -3,6 +3,7 @@
 // quit the system asks for. Modules of the test stand in for the screens.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +178,55 @@ TEST_F(Shell, TheEndOfTheProgramSavesWhatTheGameDidNotSaveYet) {
     app.OnExit(0);
   }
   EXPECT_EQ(Score(), 555u);
+}
+
+// A record the player made read-only stays so through every save of the run (each save
+// request and the one on the way out), and the player is told once; a folder that cannot
+// be synced still saves, and is told once too.
+TEST_F(Shell, AReadOnlyRecordOrAFolderThatCannotBeSyncedIsSaidOncePerRun) {
+  const std::string record = dir / "Kolvo2.cfg";
+  const struct Case {
+    const char* what;
+    bool readonly;
+    const char* said;
+  } cases[] = {
+      {"read-only", true, "kolvo2: Kolvo2.cfg is read-only: the game saves nothing to it this run\n"},
+      {"a folder that cannot be synced", false,
+       "kolvo2: Kolvo2.cfg is saved, but its folder could not be synced to the disk (Invalid argument): a power "
+       "loss soon after a save may bring back the record before it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClassMain game{nullptr};
+    CFGFILECALLS calls = CfgSystemCalls();
+    calls.fsync = [](int fd) {
+      struct stat st;
+      return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? (errno = EINVAL, -1) : fsync(fd);
+    };
+    game.cfgcalls = &calls;
+    ASSERT_EQ(chmod(record.c_str(), c.readonly ? 0444 : 0644), 0);
+    const std::vector<uint8_t> before = SavedFile();
+    ::testing::internal::CaptureStderr();
+    {
+      WorkingDir in(dir.path());
+      ASSERT_EQ(game.LoadCfg(), 1);
+      for (uint32_t score : {1000, 2000}) {
+        game.cfg.scores[0][0] = score;
+        EXPECT_EQ(game.SaveCfg(), c.readonly ? 0 : 1);
+      }
+      game.cfg.scores[0][0] = 3000;
+      game.OnExit(0);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
+    if (c.readonly) {
+      struct stat st;
+      ASSERT_EQ(stat(record.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0444u);
+      EXPECT_EQ(SavedFile(), before);
+    } else {
+      EXPECT_EQ(Score(), 3000u);
+    }
+  }
 }
 
 TEST_F(Shell, ButtonsStartTheirKeyTimersAndTheTimersCountDown) {
