@@ -253,10 +253,10 @@ struct line_pixels {
   }
 };
 
-// The interior steps of a line whose both minor pixels lie on the canvas: the first
-// `head` of `count` steps (minor position pos at the first, 22.10) lie before that
-// stretch, the next `inside` steps in it. A line crosses the canvas once, so there is one
-// such stretch.
+// How a line's interior steps fall on the canvas. Of `count` steps (minor position pos at
+// the first, 22.10), the first `head` come before the stretch of steps whose two minor
+// pixels both lie on the canvas, and the next `inside` lie in that stretch; the rest come
+// after it. A line crosses the canvas once, so there is one such stretch.
 struct interior_split {
   int64_t head, inside;
 };
