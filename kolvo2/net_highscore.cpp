@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/app/zolt.h"
 #include "engine/core/zolt_records.h"
 #include "kolvo2/game_config.h"
 #include "kolvo2/game_records.h"

@@ -4,7 +4,8 @@
 # table); a file belongs to the room with the longest matching folder. Every folder of the
 # tree is in some room: a top folder that no row names, a source file in no room and an
 # include of the tree's own that lands in no room fail too, so a new folder cannot slip by
-# unchecked. Only the project's own includes ("folder/file.h") are checked. Files not yet
+# unchecked. Two rooms that may include each other fail as well: rooms form layers, not
+# circles. Only the project's own includes ("folder/file.h") are checked. Files not yet
 # added to git are checked as well. Prints each fault as FILE:LINE: ROOM includes TARGET
 # (or what else is wrong) and a count at the end.
 set -euo pipefail
@@ -25,12 +26,23 @@ printf '%s\n' "$files" | { grep -E '\.(h|hpp|c|cc|cpp|S|inc)$' || true; } | awk 
       n = split(line, f, " ")
       if (n < 1) continue
       rooms[f[1]] = 1
+      rowof[f[1]] = row
       for (i = 1; i <= n; i++) {
         allowed[f[1], f[i]] = 1
         named[f[i]] = row
       }
     }
     close(table)
+    # Two rooms that may include each other are one room in two folders: each row must
+    # stand above the rooms it names.
+    for (pair in allowed) {
+      split(pair, two, SUBSEP)
+      if (two[1] < two[2] && (two[2], two[1]) in allowed) {
+        later = rowof[two[1]] > rowof[two[2]] ? rowof[two[1]] : rowof[two[2]]
+        printf "%s:%d: %s and %s may include each other\n", table, later, two[1], two[2]
+        bad++
+      }
+    }
     for (r in named)
       if (r != "*" && !(r in rooms)) {
         printf "%s:%d: names %s, which no row of the table lists as a room\n", table, named[r], r

@@ -27,6 +27,7 @@
 #include "engine/core/zmod_vtimer.h"
 #include "engine/core/zolt_records.h"
 #include "engine/graphics/zdsp_base.h"
+#include "engine/net/znet_receiver.h"
 
 enum : uint8_t {
   ZSTATUS_RUNNING = 0,
@@ -49,7 +50,9 @@ struct ZTILTSETTINGS {
   uint32_t value2;
 };
 
-class ClassZolt {
+// The framework is the receiver of its connections (ClassZNetReceiver): the game hands it
+// to a connection's Init.
+class ClassZolt : public ClassZNetReceiver {
  public:
   // Copies the start-up record (null: "Untitled", the working folder, no command line).
   explicit ClassZolt(const ZOLTDATA* data = nullptr);
@@ -81,13 +84,13 @@ class ClassZolt {
 
   // Receives the net messages of a connection that has no capture attached, and always
   // message 255 (request about to be sent). data is valid only during the call.
-  virtual void OnNetMessage(uint8_t connectID, int32_t client, int32_t type, int32_t len,
-                            uint8_t* data) {
+  void OnNetMessage(uint8_t connectID, int32_t client, int32_t type, int32_t len,
+                    uint8_t* data) override {
     (void)connectID; (void)client; (void)type; (void)len; (void)data;
   }
 
   // The window handle; always null on this device.
-  int* GetWnd() { return nullptr; }
+  int* GetWnd() override { return nullptr; }
 
   // --- running ----------------------------------------------------------------------------
   // Runs the application to its end; the start-up result stays in the error text.

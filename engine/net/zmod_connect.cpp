@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "engine/app/zolt.h"
 #include "engine/core/zmod_memory.h"
 #include "engine/core/zmod_std.h"
 
@@ -34,7 +33,7 @@ ClassZConnect::~ClassZConnect() {
 
 void ClassZConnect::SetConnectID(uint8_t id) { connectID = id > 15 ? 15 : id; }
 
-int ClassZConnect::Init(uint16_t newTransport, ClassZolt* newFramework) {
+int ClassZConnect::Init(uint16_t newTransport, ClassZNetReceiver* newFramework) {
   if (transport != 0) Cleanup();
   if (newTransport != 1 && newTransport != 2) return 3;
   if (!newFramework) return 4;

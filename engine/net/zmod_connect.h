@@ -26,9 +26,9 @@
 #include "engine/net/zhttp_stack.h"
 #include "engine/net/znet_frame.h"
 #include "engine/net/znet_lookup.h"
+#include "engine/net/znet_receiver.h"
 #include "engine/net/znet_stack.h"
 
-class ClassZolt;
 class ClassZConnect;
 
 enum : int32_t {
@@ -70,9 +70,10 @@ class ClassZConnect {
   // --- Connection and polling -------------------------------------------------------
 
   void SetConnectID(uint8_t id);  // values above 15 are stored as 15
-  // transport 1 TCP/IP, 2 a second transport without an implementation. Cleans up first;
+  // transport 1 TCP/IP, 2 a second transport without an implementation; framework takes
+  // the messages that no capture takes (the application framework). Cleans up first;
   // 3 for another transport, 4 for a null framework, else 0.
-  int Init(uint16_t transport, ClassZolt* framework);
+  int Init(uint16_t transport, ClassZNetReceiver* framework);
   // Closes every socket, frees the pending request, forgets transport and framework.
   void Cleanup();
   void AttachNetCapture(ClassZNetCapture* capture);
@@ -212,7 +213,7 @@ class ClassZConnect {
   uint32_t hostAddress = 0;     // the looked-up IPv4 address, host byte order
   char hostText[16] = {};       // its dotted text, for message 0
   uint8_t receive[ZNET_RECEIVE_SIZE];
-  ClassZolt* framework = nullptr;
+  ClassZNetReceiver* framework = nullptr;
   ClassZNetCapture* capture = nullptr;
   uint8_t connectID = 0;
   uint8_t* pending = nullptr;

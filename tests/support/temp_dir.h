@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,20 +76,48 @@ class WorkingDir {
  public:
   explicit WorkingDir(const std::string& path) {
     char* cwd = getcwd(nullptr, 0);
-    if (cwd) {
-      old_ = cwd;
-      std::free(cwd);
-    }
-    if (chdir(path.c_str()) != 0) old_.clear();
+    if (!cwd) return;  // no way back: stay where we are
+    if (chdir(path.c_str()) == 0) old_ = cwd;
+    std::free(cwd);
   }
   ~WorkingDir() {
-    if (!old_.empty() && chdir(old_.c_str()) != 0) std::perror("chdir");
+    if (!Leave()) std::perror("chdir");
   }
   WorkingDir(const WorkingDir&) = delete;
   WorkingDir& operator=(const WorkingDir&) = delete;
 
+  // True from a successful change until the way back.
+  bool Entered() const { return !old_.empty(); }
+  // Changes back to the folder it came from (once; later calls do nothing). False when
+  // that fails.
+  bool Leave() {
+    if (old_.empty()) return true;
+    const bool back = chdir(old_.c_str()) == 0;
+    old_.clear();
+    return back;
+  }
+
  private:
   std::string old_;
+};
+
+// A fresh temporary folder that a test fixture works in: SetUp enters it, TearDown leaves
+// it. The folder is removed only after the way back, also when TearDown never leaves.
+class TempWorkingDir {
+ public:
+  const std::string& path() const { return dir_.path(); }
+  // False when the folder could not be made or entered.
+  bool Enter() {
+    if (dir_.path().empty()) return false;
+    in_.emplace(dir_.path());  // goes back from an earlier Enter first
+    return in_->Entered();
+  }
+  // Changes back to the folder the test came from; false when that fails.
+  bool Leave() { return !in_ || in_->Leave(); }
+
+ private:
+  TempDir dir_;  // declared first, so removed after in_ has gone back
+  std::optional<WorkingDir> in_;
 };
 
 // A 16-bit copy of an 8-bit text for the engine's 16-bit calls.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tools/check-layers.sh on a small scratch tree of its own: what the rooms may include
-# passes; an include that reaches a room its room may not use, a folder that no row covers
-# and a table that names an unknown room each fail, with the message that points at them.
+# passes; an include that reaches a room its room may not use, a folder that no row covers,
+# a table that names an unknown room and two rooms that may include each other each fail,
+# with the message that points at them.
 # Then the real tree against its own table. Arguments: the check, the repository.
 set -euo pipefail
 check=$1
@@ -61,6 +62,7 @@ new|engine/core/c.cpp|#include "engine/gfx/g.h"|engine/core/c.cpp:1: engine/core
 added|engine/gfx/g.cpp|int g;|engine/gfx/g.cpp: in no room
 new|extra/notes.md|notes|extra/: a top folder that no room
 new|TABLE|docs         docs cmake|names cmake, which no row of the table lists as a room
+new|TABLE|seam         seam host|host and seam may include each other
 EOF
 
 # The tree itself keeps its layers.

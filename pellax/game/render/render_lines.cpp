@@ -203,14 +203,127 @@ int32_t interior_on_canvas(uint16_t* major, int32_t n, int32_t pos, int32_t grad
   return pos;
 }
 
-// The two minor pixels at an end (22.10 position), both on the canvas, weighted by the
-// minor fraction and the end's coverage gap.
-template <int32_t MajorStride, int32_t MinorStride, typename Weigher>
-inline void end_on_canvas(uint16_t* s, int32_t major, int32_t minor, Weigher weigh, int32_t gap) {
-  const int32_t f = minor & 1023;
-  uint16_t* first = s + (major >> 10) * MajorStride + (minor >> 10) * MinorStride;
-  add_pair(first, first + MinorStride, weigh(uint32_t((1024 - f) * gap) >> 12),
-           weigh(uint32_t(f * gap) >> 12));
+// An end of a line, 22.10: the major position rounded to its pixel (a multiple of 1024),
+// the minor position there, and the end's coverage gap (0..1023), which weights its two
+// pixels.
+struct line_end {
+  int32_t major, minor, gap;
+};
+
+// The first end's gap is what lies after the end point, the second's what lies before it.
+line_end line_end_at(int32_t major, int32_t minor, int32_t gradient, bool first) {
+  const int32_t mend = (major + 512) & ~1023;
+  const int32_t nend = minor + int32_t((int64_t(gradient) * (mend - major)) >> 10);
+  const int32_t gap = first ? (mend - major + 512) & 1023 : (major + 512) & 1023;
+  return {mend, nend, gap};
+}
+
+// Writes a line's pixels, given as major and minor pixel numbers. A pixel off the canvas
+// is left out and marks the line as clipped.
+struct line_pixels {
+  uint16_t* s;
+  bool x_major;
+  clip_tracker& clip;
+
+  void plot(int32_t major, int32_t minor, uint32_t weighted) const {
+    const int32_t x = x_major ? major : minor, y = x_major ? minor : major;
+    if (!on_canvas(x, y)) {
+      clip.clipped = true;
+      return;
+    }
+    add_spread(s + y * kCanvasSize + x, weighted);
+  }
+
+  // The two minor pixels at an end, weighted by the minor fraction and the end's gap.
+  // They are tested one by one only when they are not both on the canvas (short lines,
+  // such as sparks, spend much of their time here).
+  template <typename Weigher>
+  void end(const line_end& e, Weigher weigh) const {
+    const int32_t major = e.major >> 10, minor = e.minor >> 10, f = e.minor & 1023;
+    const uint32_t w_first = weigh(uint32_t((1024 - f) * e.gap) >> 12);
+    const uint32_t w_second = weigh(uint32_t(f * e.gap) >> 12);
+    if (major >= 0 && major < kCanvasSize && minor >= 0 && minor < kCanvasSize - 1) {
+      uint16_t* first = x_major ? s + minor * kCanvasSize + major : s + major * kCanvasSize + minor;
+      uint16_t* second = first + (x_major ? kCanvasSize : 1);
+      add_pair(first, second, w_first, w_second);
+    } else {
+      plot(major, minor, w_first);
+      plot(major, minor + 1, w_second);
+    }
+  }
+};
+
+// How a line's interior steps fall on the canvas. Of `count` steps (minor position pos at
+// the first, 22.10), the first `head` come before the stretch of steps whose two minor
+// pixels both lie on the canvas, and the next `inside` lie in that stretch; the rest come
+// after it. A line crosses the canvas once, so there is one such stretch.
+struct interior_split {
+  int64_t head, inside;
+};
+
+interior_split split_interior(int32_t pos, int32_t gradient, int64_t count) {
+  // Both minor pixels of a step lie on the canvas while 0 <= pos < (size - 1) x 1024.
+  const int64_t top = int64_t(kCanvasSize - 1) * 1024;
+  int64_t head = 0, inside = 0;
+  const int64_t final_pos = pos + (count - 1) * int64_t(gradient);
+  if (count == 0 || (pos >= 0 && pos < top && final_pos >= 0 && final_pos < top)) {
+    inside = count;  // the usual case: no division needed
+  } else if (gradient > 0) {
+    if (pos < 0) head = (-int64_t(pos) + gradient - 1) / gradient;
+    const int64_t at = pos + head * gradient;
+    if (at < top) inside = (top - at + gradient - 1) / gradient;
+  } else if (gradient < 0) {
+    const int64_t down = -int64_t(gradient);
+    if (pos >= top) head = (pos - top) / down + 1;
+    const int64_t at = pos - head * down;
+    if (at >= 0) inside = at / down + 1;
+  } else if (pos >= 0 && pos < top) {
+    inside = count;
+  } else {
+    head = count;
+  }
+  head = std::min(head, count);
+  return {head, std::min(inside, count - head)};
+}
+
+// The interior of a line that may leave the canvas: the major pixels from first up to
+// last (exclusive), the minor position pos (22.10) at the first. The steps before pixel 0
+// and from the canvas's size on are skipped. The stretch that lies wholly on the canvas
+// is drawn without tests; the steps before and after it test each pixel.
+template <typename Colour>
+void clipped_interior(const line_pixels& pixels, int32_t first, int32_t last, int32_t pos,
+                      int32_t gradient, Colour& colour) {
+  if (first < 0 && last > first) {
+    // Off the canvas before pixel 0: skip those steps (the colour steps too).
+    const int32_t skip = (last < 0 ? last : 0) - first;
+    for (int32_t k = 0; k < skip; ++k) colour.next_interior();
+    pos += int32_t(int64_t(gradient) * skip);
+    first += skip;
+    pixels.clip.clipped = true;
+  }
+  if (last > kCanvasSize) {
+    last = kCanvasSize;
+    pixels.clip.clipped = true;
+  }
+  const int64_t count = last > first ? last - first : 0;
+  const interior_split split = split_interior(pos, gradient, count);
+  auto tested_step = [&](int32_t p) {
+    const auto weigh = colour.next_interior();
+    const uint32_t fr = uint32_t(pos) & 1023;
+    pixels.plot(p, pos >> 10, weigh((1024 - fr) >> 2));
+    pixels.plot(p, (pos >> 10) + 1, weigh(fr >> 2));
+    pos += gradient;
+  };
+  int32_t p = first;
+  for (const int32_t end = p + int32_t(split.head); p < end; ++p) tested_step(p);
+  const int32_t n = int32_t(split.inside);
+  uint16_t* s = pixels.s;
+  if (pixels.x_major)
+    pos = interior_on_canvas<1, kCanvasSize>(s + p, n, pos, gradient, colour);
+  else
+    pos = interior_on_canvas<kCanvasSize, 1>(s + p * kCanvasSize, n, pos, gradient, colour);
+  p += n;
+  for (; p < last; ++p) tested_step(p);
 }
 
 // Ends at least two pixels inside every edge (24.8): the line's pixels are then all on
@@ -249,26 +362,23 @@ void wu_line(uint16_t* s, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Colour
                                ? dminor * 1024 / dmajor
                                : int32_t((int64_t(dminor) * 1024) / int64_t(dmajor));
 
+  const line_pixels pixels{s, x_major, clip};
+  const line_end end1 = line_end_at(major1, minor1, gradient, true);
+  const line_end end2 = line_end_at(major2, minor2, gradient, false);
+  pixels.end(end1, colour.first_end());
+  pixels.end(end2, colour.second_end());
+
+  // Interior: the major pixels strictly between the two end pixels.
+  const int32_t first = (end1.major >> 10) + 1, last = end2.major >> 10;
+  const int32_t count = last - first, pos = end1.minor + gradient;
+  colour.begin_interior(count);
   if (inner) {
-    // The usual line: nothing to test. The products with the gradient fit 32 bits (it is at
-    // most 1024, the distance to an end's pixel at most 512).
-    const int32_t mend = (major1 + 512) & ~1023, mend2 = (major2 + 512) & ~1023;
-    const int32_t nend = minor1 + ((gradient * (mend - major1)) >> 10);
-    const int32_t nend2 = minor2 + ((gradient * (mend2 - major2)) >> 10);
-    const int32_t gap = (mend - major1 + 512) & 1023, gap2 = (major2 + 512) & 1023;
-    const int32_t first = (mend >> 10) + 1, count = (mend2 >> 10) - first;
-    const int32_t pos = nend + gradient, final_pos = pos + (count - 1) * gradient;
+    // The usual line: when its steps stay on the canvas, nothing to test. The product
+    // fits 32 bits (the gradient is at most 1024, the line shorter than the canvas).
+    if (count <= 0) return;
+    const int32_t final_pos = pos + (count - 1) * gradient;
     constexpr int32_t top = (kCanvasSize - 1) * 1024;
-    if (count <= 0 || (pos >= 0 && pos < top && final_pos >= 0 && final_pos < top)) {
-      if (x_major) {
-        end_on_canvas<1, kCanvasSize>(s, mend, nend, colour.first_end(), gap);
-        end_on_canvas<1, kCanvasSize>(s, mend2, nend2, colour.second_end(), gap2);
-      } else {
-        end_on_canvas<kCanvasSize, 1>(s, mend, nend, colour.first_end(), gap);
-        end_on_canvas<kCanvasSize, 1>(s, mend2, nend2, colour.second_end(), gap2);
-      }
-      if (count <= 0) return;
-      colour.begin_interior(count);
+    if (pos >= 0 && pos < top && final_pos >= 0 && final_pos < top) {
       if (x_major)
         interior_on_canvas<1, kCanvasSize>(s + first, count, pos, gradient, colour);
       else
@@ -276,103 +386,7 @@ void wu_line(uint16_t* s, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Colour
       return;
     }
   }
-
-  auto plot = [&](int32_t major, int32_t minor, uint32_t weighted) {
-    const int32_t x = x_major ? major : minor, y = x_major ? minor : major;
-    if (!on_canvas(x, y)) {
-      clip.clipped = true;
-      return;
-    }
-    add_spread(s + y * kCanvasSize + x, weighted);
-  };
-  // The two minor pixels at an end, weighted by the minor fraction f and the end's coverage
-  // gap; tested one by one only when they are not both on the canvas (short lines, such as
-  // sparks, spend much of their time here).
-  auto plot_end = [&](int32_t major, int32_t minor, auto weigh, int32_t f, int32_t gap) {
-    const uint32_t w_first = weigh(uint32_t((1024 - f) * gap) >> 12);
-    const uint32_t w_second = weigh(uint32_t(f * gap) >> 12);
-    if (major >= 0 && major < kCanvasSize && minor >= 0 && minor < kCanvasSize - 1) {
-      uint16_t* first = x_major ? s + minor * kCanvasSize + major : s + major * kCanvasSize + minor;
-      uint16_t* second = first + (x_major ? kCanvasSize : 1);
-      add_pair(first, second, w_first, w_second);
-    } else {
-      plot(major, minor, w_first);
-      plot(major, minor + 1, w_second);
-    }
-  };
-
-  // First end.
-  const int32_t mend = (major1 + 512) & ~1023;
-  const int32_t nend = minor1 + int32_t((int64_t(gradient) * (mend - major1)) >> 10);
-  const int32_t gap = (mend - major1 + 512) & 1023;
-  const int32_t f = nend & 1023;
-  plot_end(mend >> 10, nend >> 10, colour.first_end(), f, gap);
-
-  // Second end.
-  const int32_t mend2 = (major2 + 512) & ~1023;
-  const int32_t nend2 = minor2 + int32_t((int64_t(gradient) * (mend2 - major2)) >> 10);
-  const int32_t gap2 = (major2 + 512) & 1023;
-  const int32_t f2 = nend2 & 1023;
-  plot_end(mend2 >> 10, nend2 >> 10, colour.second_end(), f2, gap2);
-
-  // Interior: the major pixels strictly between the two end pixels.
-  int32_t first = (mend >> 10) + 1;
-  int32_t last = mend2 >> 10;  // exclusive
-  colour.begin_interior(last - first);
-  int32_t pos = nend + gradient;
-  if (first < 0 && last > first) {
-    // Off the canvas before pixel 0: skip those steps (the colour steps too).
-    const int32_t skip = (last < 0 ? last : 0) - first;
-    for (int32_t k = 0; k < skip; ++k) colour.next_interior();
-    pos += int32_t(int64_t(gradient) * skip);
-    first += skip;
-    clip.clipped = true;
-  }
-  if (last > kCanvasSize) {
-    last = kCanvasSize;
-    clip.clipped = true;
-  }
-  const int64_t count = last > first ? last - first : 0;
-  // The line is clipped once: both minor pixels of a step lie on the canvas while
-  // 0 <= pos < (size - 1) x 1024, one stretch of steps. The steps before and after it test
-  // each pixel; the stretch does not.
-  const int64_t top = int64_t(kCanvasSize - 1) * 1024;
-  int64_t head = 0, inside = 0;
-  const int64_t final_pos = pos + (count - 1) * int64_t(gradient);
-  if (count == 0 || (pos >= 0 && pos < top && final_pos >= 0 && final_pos < top)) {
-    inside = count;  // the usual case: no division needed
-  } else if (gradient > 0) {
-    if (pos < 0) head = (-int64_t(pos) + gradient - 1) / gradient;
-    const int64_t at = pos + head * gradient;
-    if (at < top) inside = (top - at + gradient - 1) / gradient;
-  } else if (gradient < 0) {
-    const int64_t down = -int64_t(gradient);
-    if (pos >= top) head = (pos - top) / down + 1;
-    const int64_t at = pos - head * down;
-    if (at >= 0) inside = at / down + 1;
-  } else if (pos >= 0 && pos < top) {
-    inside = count;
-  } else {
-    head = count;
-  }
-  head = std::min(head, count);
-  inside = std::min(inside, count - head);
-  auto tested_step = [&](int32_t p) {
-    const auto weigh = colour.next_interior();
-    const uint32_t fr = uint32_t(pos) & 1023;
-    plot(p, pos >> 10, weigh((1024 - fr) >> 2));
-    plot(p, (pos >> 10) + 1, weigh(fr >> 2));
-    pos += gradient;
-  };
-  int32_t p = first;
-  for (const int32_t end = p + int32_t(head); p < end; ++p) tested_step(p);
-  const int32_t n = int32_t(inside);
-  if (x_major)
-    pos = interior_on_canvas<1, kCanvasSize>(s + p, n, pos, gradient, colour);
-  else
-    pos = interior_on_canvas<kCanvasSize, 1>(s + p * kCanvasSize, n, pos, gradient, colour);
-  p += int32_t(inside);
-  for (; p < last; ++p) tested_step(p);
+  clipped_interior(pixels, first, last, pos, gradient, colour);
 }
 
 // The step between a glow line's copies, along the segment's normal: worked out in

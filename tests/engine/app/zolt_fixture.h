@@ -37,7 +37,7 @@ class ZoltHostTest : public ::testing::Test {
 };
 
 // Records the hooks in call order ("create", "plugin", "init", "displayinit", "frame",
-// "down N", "up N", "exit", "minimize", "restore"). Each start-up hook answers its entry of
+// "down N", "up N", "exit", "minimize", "restore", "net ID CLIENT TYPE DATA"). Each start-up hook answers its entry of
 // `results` (0 by default); `setup` changes the configuration in OnCreate; `frame` runs
 // inside every OnNextFrame.
 class RecordingApp : public ClassZolt {
@@ -99,6 +99,12 @@ class RecordingApp : public ClassZolt {
   }
   void OnButtonUp(uint32_t code, ZBUTTONLIST*) override {
     if (logButtons) calls.push_back("up " + std::to_string(code));
+  }
+  void OnNetMessage(uint8_t connectID, int32_t client, int32_t type, int32_t len,
+                    uint8_t* data) override {
+    calls.push_back("net " + std::to_string(connectID) + " " + std::to_string(client) + " " +
+                    std::to_string(type) + " " +
+                    std::string(reinterpret_cast<const char*>(data), size_t(len)));
   }
 
   // The calls since the last Take, emptied.

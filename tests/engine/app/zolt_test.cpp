@@ -305,6 +305,34 @@ TEST_F(ZoltStart, AConnectionCountRaisedLaterStillPollsOnly16Slots) {
   EXPECT_EQ(app.frames, 2);
 }
 
+// The framework receives what its connections deliver: the application's OnNetMessage gets
+// a message that no capture takes, with the ID of the connection's slot, and always
+// message 255.
+TEST_F(ZoltStart, ItsConnectionsDeliverToTheApplication) {
+  RecordingApp app;
+  app.setup = [](ZOLTCONFIG& c) {
+    GameConfig(c);
+    c.connections = 3;
+  };
+  app.results.displayinit = 1;  // start-up stops once the connections are made
+  app.StartFramework(0);
+  ASSERT_NE(app.connect[2], nullptr);
+  ClassZConnect& connection = *app.connect[2];
+  ASSERT_EQ(connection.Init(1, &app), 0);
+  app.Take();
+  struct Capture : ClassZNetCapture {
+    int count = 0;
+    void OnNetMessage(int32_t, int32_t, int32_t, uint8_t*) override { ++count; }
+  } capture;
+  uint8_t data[] = {'h', 'i'};
+  connection.CallNetMessage(0, ZNET_MSG_DATA, 2, data);
+  connection.AttachNetCapture(&capture);
+  connection.CallNetMessage(0, ZNET_MSG_DATA, 2, data);
+  connection.CallNetMessage(0, ZNET_MSG_REQUEST, 2, data);
+  EXPECT_EQ(app.Take(), (Calls{"net 2 0 4 hi", "net 2 0 255 hi"}));
+  EXPECT_EQ(capture.count, 1);
+}
+
 // ---------------------------------------------------------------------------------------
 // Status machine
 

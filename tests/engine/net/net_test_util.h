@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/app/zolt.h"
 #include "engine/net/zmod_connect.h"
+#include "engine/net/znet_receiver.h"
 
 namespace nettest {
 
@@ -23,11 +23,13 @@ struct Message {
   bool toFramework;
 };
 
-// A framework that records the net messages routed to it.
-class RecordingFramework : public ClassZolt {
+// The framework's side of a connection: records the net messages routed to it. The tests
+// of engine/app show that the framework itself receives them.
+class RecordingFramework : public ClassZNetReceiver {
  public:
   void OnNetMessage(uint8_t connectID, int32_t client, int32_t type, int32_t len,
                     uint8_t* data) override;
+  int* GetWnd() override { return nullptr; }
   std::vector<Message> messages;
   uint8_t lastConnectID = 0xFF;
 };

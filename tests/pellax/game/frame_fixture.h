@@ -24,16 +24,14 @@
 class FrameLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(getcwd(previous_, sizeof previous_));
-    ASSERT_FALSE(temp_.path().empty());
+    ASSERT_TRUE(temp_.Enter());
     folder_ = temp_.path();
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
     restart_host(settings());
   }
   void TearDown() override {
     game_shutdown();
     video_close();
-    ASSERT_EQ(chdir(previous_), 0);
+    ASSERT_TRUE(temp_.Leave());
   }
   static gp2x::host::Settings settings() {
     gp2x::host::Settings s;
@@ -60,7 +58,6 @@ class FrameLoopTest : public ::testing::Test {
     ASSERT_EQ(game_init(), 0);
   }
 
-  char previous_[PATH_MAX];
-  TempDir temp_;
+  TempWorkingDir temp_;
   std::string folder_;
 };

@@ -25,17 +25,14 @@
 class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(getcwd(previous_, sizeof previous_));
-    ASSERT_FALSE(temp_.path().empty());
-    folder_ = temp_.path();
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    ASSERT_TRUE(temp_.Enter());
     settings_.audio = "capture";
     settings_.poll_ns = 0;
   }
   void TearDown() override {
     audio_shutdown();
     video_close();
-    ASSERT_EQ(chdir(previous_), 0);
+    ASSERT_TRUE(temp_.Leave());
   }
   // The layer started with settings_ and the screen and register window opened.
   void start_host() {
@@ -60,9 +57,7 @@ class AudioTest : public ::testing::Test {
   }
 
   gp2x::host::Settings settings_;
-  char previous_[PATH_MAX];
-  TempDir temp_;
-  std::string folder_;
+  TempWorkingDir temp_;
 };
 
 // The game's side started step by step: the audio thread's start made on the test's thread,

@@ -68,14 +68,12 @@ struct run_result {
 class CampaignTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(getcwd(previous_, sizeof previous_));
-    ASSERT_FALSE(temp_.path().empty());
+    ASSERT_TRUE(temp_.Enter());
     folder_ = temp_.path();
     ASSERT_EQ(std::system((std::string(PELLAX_DATA_MAKER) + " " + folder_ + " > /dev/null").c_str()), 0);
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
   }
   void TearDown() override {
-    ASSERT_EQ(chdir(previous_), 0);
+    ASSERT_TRUE(temp_.Leave());
   }
   static uint64_t now_ms() { return gp2x::host::now_ns() / 1000000; }
   static void hold(uint32_t buttons) { gp2x::host::runtime().input.set_script({{now_ms(), buttons}}); }
@@ -185,8 +183,7 @@ class CampaignTest : public ::testing::Test {
     video_close();
     return r;
   }
-  char previous_[PATH_MAX];
-  TempDir temp_;
+  TempWorkingDir temp_;
   std::string folder_;
 };
 

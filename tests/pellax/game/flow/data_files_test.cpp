@@ -24,14 +24,11 @@ namespace {
 class DataFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(getcwd(previous_, sizeof previous_));
-    ASSERT_FALSE(temp_.path().empty());
-    folder_ = temp_.path();
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    ASSERT_TRUE(temp_.Enter());
     audio_standin_reset();
   }
   void TearDown() override {
-    ASSERT_EQ(chdir(previous_), 0);
+    ASSERT_TRUE(temp_.Leave());
   }
   static void write_file(const char* name, const std::vector<uint16_t>& pixels) {
     std::FILE* f = std::fopen(name, "wb");
@@ -39,9 +36,7 @@ class DataFilesTest : public ::testing::Test {
     std::fwrite(pixels.data(), 2, pixels.size(), f);
     std::fclose(f);
   }
-  char previous_[PATH_MAX];
-  TempDir temp_;
-  std::string folder_;
+  TempWorkingDir temp_;
 };
 
 TEST_F(DataFilesTest, PicturesFillTheirSlotAndShortFilesKeepTheRest) {

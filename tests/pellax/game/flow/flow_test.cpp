@@ -58,10 +58,8 @@ std::string read_file(const char* name) {
 class FlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(getcwd(previous_, sizeof previous_));
-    ASSERT_FALSE(temp_.path().empty());
+    ASSERT_TRUE(temp_.Enter());
     folder_ = temp_.path();
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
     gp2x::host::Settings s;
     s.timer_start = 0x1234;
     s.exec_program = folder_ + "/no-such-program";
@@ -78,7 +76,7 @@ class FlowTest : public ::testing::Test {
     testing::internal::GetCapturedStderr();
     game_shutdown();
     video_close();
-    ASSERT_EQ(chdir(previous_), 0);
+    ASSERT_TRUE(temp_.Leave());
   }
   static uint64_t now_ms() { return gp2x::host::now_ns() / 1000000; }
   // Holds buttons from now on.
@@ -105,8 +103,7 @@ class FlowTest : public ::testing::Test {
     for (int i = 0; i < 60 && game_state == kStateGetReady; ++i) frames(1);
     ASSERT_EQ(game_state, kStatePlaying);
   }
-  char previous_[PATH_MAX];
-  TempDir temp_;
+  TempWorkingDir temp_;
   std::string folder_;
 };
 

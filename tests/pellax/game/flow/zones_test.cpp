@@ -238,15 +238,13 @@ struct zone_result {
 class ZonesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(getcwd(previous_, sizeof previous_));
-    ASSERT_FALSE(temp_.path().empty());
+    ASSERT_TRUE(temp_.Enter());
     folder_ = temp_.path();
     ASSERT_EQ(std::system((std::string(PELLAX_DATA_MAKER) + " " + folder_ + " > /dev/null").c_str()), 0);
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
   }
   void TearDown() override {
     if (started_) stop();
-    ASSERT_EQ(chdir(previous_), 0);
+    ASSERT_TRUE(temp_.Leave());
   }
 
   // A fresh program in the same folder, as after a restart of the console's menu.
@@ -515,8 +513,7 @@ class ZonesTest : public ::testing::Test {
   uint64_t hash_ = kHashStart;
   int frames_ = 0;
   bool started_ = false;
-  char previous_[PATH_MAX];
-  TempDir temp_;
+  TempWorkingDir temp_;
   std::string folder_;
 };
 

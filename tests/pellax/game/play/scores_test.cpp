@@ -136,13 +136,11 @@ class ScoreFileTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    ASSERT_TRUE(getcwd(previous_, sizeof previous_));
-    ASSERT_FALSE(temp_.path().empty());
+    ASSERT_TRUE(temp_.Enter());
     folder_ = temp_.path();
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
   }
   void TearDown() override {
-    ASSERT_EQ(chdir(previous_), 0);
+    ASSERT_TRUE(temp_.Leave());
     chmod(folder_.c_str(), 0755);
     GameTest::TearDown();
   }
@@ -156,8 +154,7 @@ class ScoreFileTest : public GameTest {
     s << f.rdbuf();
     return s.str();
   }
-  char previous_[PATH_MAX];
-  TempDir temp_;
+  TempWorkingDir temp_;
   std::string folder_;
 };
 
