@@ -35,24 +35,36 @@ int32_t zone_ended_at(int32_t level);
 
 // The rules that differ from level to level.
 enum level_rule : uint32_t {
-  kHunterDeathChangesMusic = 1u << 0,  // the shooting hunter's death plays "shs.lvl"
-  kBossFades = 1u << 1,                // the turning boss swells, fades and changes the music
-                                       // when nearly beaten
-  kShipHeldInArena = 1u << 2,          // the ship is held inside the arena and the walls stand
-  kGenerousDrops = 1u << 3,            // kills drop pick-ups 29 times in 1000 rather than 10,
-                                       // and in the timed mode also the clock's pick-up
-  kNoLifeDrops = 1u << 4,              // kills drop no life spinner
-  kShipStartsInCorner = 1u << 5,       // the ship starts at (160, 160) px: a block fills the
-                                       // arena's centre
-  kFreshRecordsLow = 1u << 6,          // a pool made during the level starts its records at
-                                       // (150, 190) px, not (300, 300)
-  kPopupsBringTurrets = 1u << 7,       // a score pop-up at the twelfth shot test brings a turret
-  kChainsHoldFire = 1u << 8,           // the chain bosses' heads never fire
-  kPickupsMoveShip = 1u << 9,          // a heavy spinner taken moves the ship to the gauntlet
-  kLifeSpinnersLeaveHeavy = 1u << 10,  // a life spinner shot leaves a heavy spinner
-  kOneWayGate = 1u << 11,              // above y 190 px the ship cannot pass back left of x 194 px
-  kBarriersBounce = 1u << 12,          // the flat barriers bounce between y 144 and 200 px
-  kBarriersRoam = 1u << 13,            // the flat barriers move on until a wall turns them
+  // The shooting hunter's death plays "shs.lvl".
+  kHunterDeathChangesMusic = 1u << 0,
+  // The turning boss swells, fades and changes the music when nearly beaten.
+  kBossFades = 1u << 1,
+  // The ship is held inside the arena, and the level's walls (if any) stand.
+  kShipHeldInArena = 1u << 2,
+  // A kill drops the shield's and the life's pick-up 29 times in 1000 each, not 10, and in
+  // the timed mode also the clock's pick-up.
+  kGenerousDrops = 1u << 3,
+  // Kills drop no life pick-up.
+  kNoLifeDrops = 1u << 4,
+  // The ship starts away from the block that fills the arena's centre: at (160, 160) px when
+  // the level begins, at y 160 px when the get-ready message ends.
+  kShipStartsInCorner = 1u << 5,
+  // A pool made during the level starts its records at (150, 190) px, not (300, 300).
+  kFreshRecordsLow = 1u << 6,
+  // A score pop-up made while the shot-test count is 12 brings a turret at its place.
+  kPopupsBringTurrets = 1u << 7,
+  // The chain bosses' heads never fire.
+  kChainsHoldFire = 1u << 8,
+  // A heavy spinner taken moves the ship up to y 190 px (the first one also to x 130 px).
+  kPickupsMoveShip = 1u << 9,
+  // A life spinner shot leaves a heavy spinner at its place.
+  kLifeSpinnersLeaveHeavy = 1u << 10,
+  // Above y 190 px, a ship between x 186 and 194 px is put back at x 194 px: a gate.
+  kOneWayGate = 1u << 11,
+  // The flat barriers bounce between y 144 and 200 px.
+  kBarriersBounce = 1u << 12,
+  // The flat barriers move on until a wall or the border turns them.
+  kBarriersRoam = 1u << 13,
 };
 
 // The order of a clear matters: freed records are handed out again, the last freed first.
@@ -81,8 +93,11 @@ constexpr level_start kKeepsQuota{0, 0, 0, true};
 struct level {
   int32_t number;
   int32_t zone;          // kNoZone: no zone plays it
-  const char* name;      // the pop-up before the level announces it by name...
-  const char* heading;   // ...under a heading: "NEXT UP", "BOSS LEVEL" or "FINAL LEVEL"
+  // The pop-up shown before the level: its second line (the heading: "NEXT UP", "BOSS
+  // LEVEL" or "FINAL LEVEL") and its third (the level's name). The first level of a zone
+  // comes without a pop-up.
+  const char* name;
+  const char* heading;
   level_start start;
   end_clears clears;     // what the wave end of this level clears
   uint32_t rules;        // level_rule bits
