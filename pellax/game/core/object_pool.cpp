@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "pellax/game/core/levels.h"
 #include "pellax/game/core/run_state.h"
 
 object_pool_block* object_pool = nullptr;
@@ -74,7 +75,7 @@ int init_object_pools() {
   pool_init(object_pool->objects, kObjectCount, head(kObjectUsed), head(kObjectFree));
   pool_init(object_pool->popups, kPopupCount, head(kPopupUsed), head(kPopupFree));
   for (particle& p : object_pool->particles) p.flags = 0;
-  const bool low_start = level_number == 13;
+  const bool low_start = has_rule(kFreshRecordsLow);
   for (game_object& o : object_pool->objects) {
     o.flags = 0;
     o.kind = 0;

@@ -5,6 +5,7 @@
 
 #include "pellax/base/fixed_math.h"
 #include "pellax/base/random.h"
+#include "pellax/game/core/levels.h"
 #include "pellax/game/core/object_helpers.h"
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/run_state.h"
@@ -152,7 +153,7 @@ void place_player_ship_low() {
 
 int32_t place_player_ship_centre() {
   if (player_object)
-    place_tail(camera_x + 160 * 256, level_number == 11 ? 160 * 256 : camera_y + 120 * 256, 0.0f);
+    place_tail(camera_x + 160 * 256, has_rule(kShipStartsInCorner) ? 160 * 256 : camera_y + 120 * 256, 0.0f);
   return 1;
 }
 

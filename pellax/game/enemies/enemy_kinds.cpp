@@ -7,6 +7,7 @@
 #include "pellax/base/fixed_math.h"
 #include "pellax/base/random.h"
 #include "pellax/game/core/kind_census.h"
+#include "pellax/game/core/levels.h"
 #include "pellax/game/core/object_helpers.h"
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/particles.h"
@@ -110,7 +111,7 @@ void enemy_kill(uint16_t index) {
   if (!object_pool || index >= kObjectCount) return;
   const game_object& o = object_at(index);
   const int32_t kind = o.kind, x = o.x, y = o.y;
-  if (level_number <= 10) {
+  if (!has_rule(kGenerousDrops)) {
     const int32_t r = random_range(0, 1000) % 100;
     if (r == 2 && kind != 18) spawn_kind(22, x, y);
     if (r == 8 && kind != 18) spawn_kind(40, x, y);
@@ -118,7 +119,7 @@ void enemy_kill(uint16_t index) {
     const int32_t m = random_range(0, 1000) % 35;
     if (m == 2 && kind != 18) spawn_kind(22, x, y);
     if (m >= 3 && m <= 6 && kind != 18 && game_mode == 2) spawn_kind(118, x, y);
-    if (m == 8 && kind != 18 && level_number != 22 && level_number != 23) spawn_kind(40, x, y);
+    if (m == 8 && kind != 18 && !has_rule(kNoLifeDrops)) spawn_kind(40, x, y);
   }
   if (kind < 3) return;
   // Two kinds die through another kind's routine and count as that kind.
@@ -156,7 +157,7 @@ void spawn_score_popup(int32_t points, int32_t x, int32_t y) {
   p.y = y;
   p.colour = 0xFC64;
   p.shadow_colour = 0xFFEA;
-  if (popup_bonus_state > 5 && points != 0 && level_number == 17 && popup_bonus_state == 12) {
+  if (popup_bonus_state > 5 && points != 0 && has_rule(kPopupsBringTurrets) && popup_bonus_state == 12) {
     sfx_play(4);
     spawn_kind(21, x, y);
     popup_bonus_state = 0;

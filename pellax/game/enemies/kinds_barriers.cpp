@@ -7,6 +7,7 @@
 #include "pellax/base/fixed_math.h"
 #include "pellax/base/random.h"
 #include "pellax/game/core/kind_census.h"
+#include "pellax/game/core/levels.h"
 #include "pellax/game/core/object_helpers.h"
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/run_state.h"
@@ -77,15 +78,16 @@ void step_y(game_object* o, int32_t d, float vy) {
   o->vy = vy;
 }
 
-// In level 22 between 144 and 200 px; in level 23 on and on in its direction, which the
-// walls and the border turn (through the same counter); elsewhere still.
+// Where the flat barriers bounce, between 144 and 200 px; where they roam, on and on in
+// their direction, which the walls and the border turn (through the same counter);
+// elsewhere still.
 void bounce_vertically(game_object* o) {
   int32_t& direction = o->counters[4];
-  if (level_number == 22) {
+  if (has_rule(kBarriersBounce)) {
     step_y(o, direction == 0 ? 512 : -512, 0.8f);
     if (o->y > 51200) direction = 1;
     if (o->y < 36864) direction = 0;
-  } else if (level_number == 23) {
+  } else if (has_rule(kBarriersRoam)) {
     step_y(o, direction == 0 ? 512 : -512, 0.8f);
   }
 }

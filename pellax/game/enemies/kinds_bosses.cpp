@@ -8,6 +8,7 @@
 #include "pellax/base/fixed_math.h"
 #include "pellax/base/random.h"
 #include "pellax/game/core/kind_census.h"
+#include "pellax/game/core/levels.h"
 #include "pellax/game/core/object_helpers.h"
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/run_state.h"
@@ -181,7 +182,7 @@ void fade_out(game_object* o, int32_t dt) {
 void update_turning_boss(game_object* o, int32_t dt) {
   if (!warp_in_step(o, dt)) {
     o->timer += dt;
-    if (level_number < 30 && o->hit_points < 10) fade_out(o, dt);
+    if (has_rule(kBossFades) && o->hit_points < 10) fade_out(o, dt);
     if (o->timer > 3840) {
       o->timer -= 3840;
       o->variant = (o->variant + 1) % 6;
@@ -197,7 +198,7 @@ template <int K>
 void kill_boss(uint16_t index) {
   game_object& o = object_at(index);
   const int32_t x = o.x, y = o.y;
-  if (K == 25 && level_number < 10) switch_music("shs.lvl");
+  if (K == 25 && has_rule(kHunterDeathChangesMusic)) switch_music("shs.lvl");
   spark_burst(x, y, 40, spark_style{1, 1, 1, 0xA285, 0, 3000, 3.5f, 1024, 2048});
   spark_burst(x, y, 80, spark_style{3, 7, 7, 0xFD0A, 3000, 3000, 6.0f, 1024, 3072});
   if (K == 104) switch_music("bety.lvl");
@@ -308,7 +309,7 @@ void lead(game_object* o, int32_t dt) {
     long_way = h - o->angle > 3.14159f;
     turn = long_way ? -1.0f : 1.0f;
   }
-  if (long_way && level_number != 20) {
+  if (long_way && !has_rule(kChainsHoldFire)) {
     if (chain_fire_counter > 3) {
       fire_ahead(o, 0.05f * float(difficulty_level) + 0.5f);
       chain_fire_counter = 0;

@@ -4,6 +4,7 @@
 
 #include "pellax/base/random.h"
 #include "pellax/game/core/kind_census.h"
+#include "pellax/game/core/levels.h"
 #include "pellax/game/core/object_helpers.h"
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/player_ship.h"
@@ -18,7 +19,8 @@ int32_t level_end_timer = 0;
 
 namespace {
 
-int32_t rnd(int32_t n) { return random_range(0, n); }
+constexpr int32_t kNoDetour = -1;
+int32_t detour_to = kNoDetour;  // the level a detour sends the run to
 
 int32_t L() { return difficulty_level; }
 
@@ -135,7 +137,8 @@ void form_d_step(const wave& w) {
 }
 
 void spawn_step_of(const wave& w) {
-  if (w.code && w.code->spawning) w.code->spawning(w);
+  const wave_code& code = code_of(w.code);
+  if (code.spawning) code.spawning(w);
   switch (w.spawn.how) {
     case form::a: form_a_step(w); break;
     case form::t: form_t_step(w); break;
@@ -149,12 +152,12 @@ void spawn_step_of(const wave& w) {
   }
 }
 
-// One step of a level's wave, in the order stage_waves.h gives.
-void run_level(int32_t level, int32_t dt) {
-  const wave* w = find_wave(level);
-  if (!w) return;
-  static const wave_code kNoCode{};
-  const wave_code& code = w->code ? *w->code : kNoCode;
+// One step of a level's wave, in the order wave_rows.h gives.
+void run_level(int32_t number, int32_t dt) {
+  const level* row = find_level(number);
+  if (!row) return;
+  const wave* w = &row->plays;
+  const wave_code& code = code_of(w->code);
   if (code.first) code.first();
   if (!met(w->kill_goal.first) || !met(w->kill_goal.second)) {
     level_end_timer = 0;
@@ -192,8 +195,13 @@ void move_ship(int32_t x, int32_t y) {
   player_object->y = y;
 }
 
+void send_run_to(int32_t level) { detour_to = level; }
+
+int32_t stage_next_level() { return detour_to != kNoDetour ? detour_to : level_number + 1; }
+
 void stage_reset() {
   level_number = 0;
+  detour_to = kNoDetour;
   for (int k = 0; k < 30; ++k) kind_alive[k] = kind_killed[k] = 0;
   director_timer = 0;
   kill_quota = 50;
@@ -208,60 +216,15 @@ void stage_begin() {
   // level whose goal is met at once before its ending time.
   level_end_timer = 0;
   shape_scale = 160;
-  const int32_t l = difficulty_level;
-  switch (level_number) {
-    case 0: kill_quota = 4 * l + 4; break;
-    case 1: kill_quota = 6; break;
-    case 2: kill_quota = l + 2; break;
-    case 3: kill_quota = 5; break;
-    case 4: kill_quota = 1; break;
-    case 5: kill_quota = 6 * l + 6 + rnd(3); break;
-    case 6: kill_quota = 3 * l + 3; break;
-    case 7: kill_quota = 14 * l + 14 + rnd(3); break;
-    case 8: kill_quota = 5 * l + 5 + rnd(3); break;
-    case 9: kill_quota = 8 * l + 8 + rnd(3); break;
-    case 10: kill_quota = 1; break;
-    case 11:
-      kill_quota = 7 + rnd(6);
-      shape_scale = 80;
-      move_ship(40960, 40960);
-      break;
-    case 12:
-      kill_quota = 3 * l + 3 + rnd(6);
-      shape_scale = 280;
-      break;
-    case 13: case 14: kill_quota = 1; break;
-    case 15: kill_quota = 2 * l; break;
-    case 16: kill_quota = 6 * l + 6 + rnd(6); break;
-    case 17: kill_quota = 1; break;
-    case 18: kill_quota = 6 * l + 6 + rnd(4); break;
-    case 19: kill_quota = 9; break;
-    case 20: kill_quota = 4 + rnd(2); break;
-    case 21: case 22: case 23: kill_quota = 6; break;
-    case 24: kill_quota = 14; break;
-    case 25:
-      kill_quota = 1;
-      pickup108_count = 0;
-      break;
-    case 26: case 27: kill_quota = 14; break;
-    case 28: kill_quota = 1; break;
-    case 29:
-      kill_quota = 1;
-      mine_walk_dir = 1;
-      mine_walk_count = 0;
-      mine_walk_y = 250;
-      mine_walk_x = 134;
-      break;
-    case 30: kill_quota = 1; break;
-    case 31:
-      kill_quota = 1;
-      pickup103_count = 0;
-      break;
-    case 32: kill_quota = 1; break;
-    case 33: kill_quota = 3; break;
-    case 34: kill_quota = 2; break;
-    default: break;
-  }
+  detour_to = kNoDetour;
+  const level& row = level_row(level_number);
+  const level_start& start = row.start;
+  if (!start.keeps_quota)
+    kill_quota = start.per_l * difficulty_level + start.plus + (start.draw ? random_range(0, start.draw) : 0);
+  shape_scale = start.shape_scale;
+  if (row.rules & kShipStartsInCorner) move_ship(40960, 40960);
+  const wave_code& code = code_of(row.plays.code);
+  if (code.begin) code.begin();
 }
 
 void stage_director_update(int32_t dt) {

@@ -1,65 +1,39 @@
-// The fixed arrangements some levels start with: barriers, blocks, turrets, pick-ups and
-// bosses at set points of the arena, placed before the director trickles enemies in. One
-// row a level: a list read in order, in which a kind is taken by the points after it (as the
-// level's list gives "kind: (x, y) ..."), a run steps its points, a slider carries its
-// travel, and the few parts that are more than a list are code of their own, named in the
-// list where they run. A spawn that finds the pool full places nothing and the rest of the
-// list still runs.
-#include <initializer_list>
+// The placing of the formations that levels start with (formation_rows.h says how a list
+// reads; each level's row in levels.cpp holds its list), and the parts of formations that
+// are code. A spawn that finds the pool full places nothing and the rest of the list still
+// runs.
 #include <iterator>
 
 #include "pellax/base/random.h"
+#include "pellax/game/core/levels.h"
 #include "pellax/game/enemies/enemy_kinds.h"
 #include "pellax/game/enemies/kind_steps.h"
 #include "pellax/game/enemies/stage_director.h"
 
 namespace {
 
-enum class step : uint8_t { point, kind, run, slider, code };
-
-// One entry of a list, in whole pixels.
-struct item {
-  int32_t x = 0, y = 0;
-  step is = step::point;
-  void (*code)() = nullptr;                                  // step::code
-  int32_t kind = 0;                                          // step::kind
-  int32_t dx = 0, dy = 0, count = 0;                         // step::run
-  int32_t y_top = 0, y_bottom = 0, x_left = 0, x_right = 0;  // step::slider
-};
-
-// The points after it are of this kind.
-constexpr item as(int32_t kind) { return {0, 0, step::kind, nullptr, kind}; }
-// count points from (x, y), each (dx, dy) on from the one before.
-constexpr item run(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t count) {
-  return {x, y, step::run, nullptr, 0, dx, dy, count};
-}
-// A sliding barrier with its travel: a y range given top-bottom, an x range left-right; a
-// zero pair for an axis it does not travel.
-constexpr item slider(int32_t x, int32_t y, int32_t y_top, int32_t y_bottom, int32_t x_left, int32_t x_right) {
-  return {x, y, step::slider, nullptr, 0, 0, 0, 0, y_top, y_bottom, x_left, x_right};
-}
-constexpr item then(void (*code)()) { return {0, 0, step::code, code}; }
-
 void place(int32_t kind, int32_t x, int32_t y) { spawn_kind(kind, x * 256, y * 256); }
 
-void place_items(const item* first, const item* last) {
+void place_part(formation_part part);
+
+void place_items(const formation_item* first, const formation_item* last) {
   int32_t kind = 0;
-  for (const item* i = first; i != last; ++i) {
+  for (const formation_item* i = first; i != last; ++i) {
     switch (i->is) {
-      case step::kind:
+      case formation_step::kind:
         kind = i->kind;
         break;
-      case step::point:
+      case formation_step::point:
         place(kind, i->x, i->y);
         break;
-      case step::run:
+      case formation_step::run:
         for (int32_t n = 0; n < i->count; ++n) place(kind, i->x + n * i->dx, i->y + n * i->dy);
         break;
-      case step::slider:
+      case formation_step::slider:
         spawn_kind109(i->x * 256, i->y * 256, i->y_top * 256, i->y_bottom * 256, i->x_right * 256, i->x_left * 256);
         break;
-      case step::code:
-        i->code();
+      case formation_step::code:
+        place_part(i->part);
         break;
     }
   }
@@ -74,7 +48,7 @@ void place_random(int32_t kind, int32_t x_lo, int32_t x_hi, int32_t y_lo, int32_
 
 // Bars and rocks of levels 13 and 28, at the default scale whatever it was since the level
 // began.
-const item kStationDebris[] = {
+const formation_item kStationDebris[] = {
     as(kLyingBar),   {352, 208},
     as(kUprightBar), {500, 164}, {527, 318}, {418, 479},
     as(kLyingBar),   {168, 280}, {248, 280},
@@ -134,134 +108,20 @@ void spinning_turrets_at_random() {
   for (int32_t i = 0; i < 8; ++i) place_random(kSpinningTurret, 134, 600, 134, 600);
 }
 
-struct formation {
-  int32_t level;
-  std::initializer_list<item> items;
-};
-
-const formation kFormations[] = {
-    {4, {as(kTrophyA), {600, 600}}},
-    {7, {as(kTetherBarrier), {330, 330}, {360, 360}, {360, 330}, {330, 360}}},
-    {10, {as(kSquareBlock), {134, 578}, {160, 578}, {186, 578}, {186, 602}, {186, 626}, as(kTrophyB), {156, 600}}},
-    {13,
-     {then(station_debris),
-      as(kFixedTurret), {368, 480}, {268, 480}, {168, 480}, {600, 180}, {520, 620}, {200, 620},
-      as(kTetherBarrier), {180, 608}, {610, 608},
-      as(kAsterisk), {369, 342}, {433, 297}}},
-    {14,
-     {as(kFixedTurret), {256, 200}, {384, 200}, {512, 200}, {208, 280}, {208, 380}, {208, 480}, {512, 280}, {512, 380},
-      {512, 480}}},
-    {15,
-     {as(kTetherBarrier), {180, 608}, {610, 608},
-      as(kRock), {300, 306}, {320, 326}, {280, 346},
-      as(kSmallRock), {290, 336}, {600, 406},
-      as(kRock), {610, 426},
-      as(kSmallRock), {580, 416},
-      as(kRock), {580, 410},
-      as(kFixedTurret), {348, 260}, {325, 360}, {168, 280}, {595, 180},
-      as(kTrophyC), {152, 154},
-      as(kLyingBar), {161, 192},
-      as(kUprightBar), {196, 164}}},
-    {19,
-     {as(kUprightBar), run(256, 173, 128, 0, 3), run(256, 311, 128, 0, 3), run(256, 454, 128, 0, 3),
-                       run(256, 587, 128, 0, 3),
-      as(kLyingBar), {180, 241}, {318, 241}, {446, 241}, {584, 241},
-                     {180, 389}, {318, 389}, {446, 389}, {584, 389},
-                     {180, 527}, {318, 527}, {446, 527}, {584, 527},
-      as(kLifeSpinner), {321, 173}, {449, 173}, {577, 164}, {321, 311}, {449, 311}, {577, 311}, {321, 444}, {449, 444},
-      {577, 444}}},
-    {20,
-     {as(kTrophyD), {370, 350},
-      as(kSquareBlock), {320, 330}, {320, 350}, {320, 370}, {330, 340}, {330, 360}, {420, 330}, {420, 350}, {420, 370},
-      {410, 340}, {410, 360}, run(350, 330, 10, 0, 5), run(350, 370, 10, 0, 5)}},
-    {22,
-     {as(kBouncingBarrier), {303, 140}, {365, 140}, {425, 140},
-      as(kAsterisk), {273, 225}, {335, 225}, {395, 225},
-      then(heavy_spinner_before_detour),
-      as(kAsterisk), {194, 217},
-      as(kLifeSpinner), {238, 160}, {198, 160}, {238, 180}, {198, 180}, {218, 200}, {600, 600},
-      as(kAsterisk), run(250, 300, 50, 0, 7)}},
-    {23,
-     {as(kBouncingBarrier), {343, 140}, {405, 140}, {465, 140},
-      as(kTetherBarrier), {645, 180},
-      as(kAsterisk), {250, 250},
-      as(kBouncingBarrier), {465, 150}, {557, 148}, {535, 155}, {625, 165},
-      as(kOscillatingBarrier), {365, 300}, as(kAsterisk), {350, 387},
-      as(kOscillatingBarrier), {465, 315}, as(kAsterisk), {450, 387},
-      as(kOscillatingBarrier), {557, 303}, as(kAsterisk), {544, 387},
-      as(kOscillatingBarrier), {435, 325}, as(kAsterisk), {254, 390},
-      as(kOscillatingBarrier), {535, 310},
-      as(kAsterisk), {192, 388}, {175, 388}, {183, 378}, {392, 628}, {375, 628}, {383, 618},
-      as(kTallySpinner), {505, 160}, {595, 360}, {305, 340},
-      as(kRock), {275, 360}, {375, 360}, {405, 360},
-      as(kTallySpinner), {625, 450}, {625, 620}, {175, 620},
-      as(kLifeSpinner), {480, 520}}},
-    {25,
-     {as(kStarBarrier), {265, 430},
-      as(kTurningBoss), {355, 430},
-      as(kStarBarrier), {454, 430}, {425, 560}, {465, 560},
-      as(kHeavySpinner), {584, 617}, {502, 625}, {391, 354},
-      slider(400, 200, 0, 0, 380, 510), slider(450, 240, 0, 0, 380, 510), slider(350, 280, 0, 0, 380, 510),
-      slider(490, 320, 0, 0, 380, 510), slider(560, 134, 132, 640, 0, 0), slider(610, 134, 132, 640, 0, 0),
-      then(blocks_with_crosses),
-      as(kCrossBox), {218, 148}, {218, 168}, {218, 198}, {218, 228}, {218, 258},
-                     {248, 158}, {248, 178}, {248, 208}, {248, 238}, {248, 268},
-                     {268, 168}, {268, 188}, {268, 218}, {268, 248}, {268, 278},
-      as(kTetherBarrier), {134, 318}, {134, 620}, {234, 620}, {250, 450}, {260, 520},
-      as(kShieldSpinner), {160, 240}}},
-    {26,
-     {slider(400, 200, 0, 0, 250, 530), slider(450, 400, 0, 0, 138, 628), slider(350, 600, 0, 0, 250, 530),
-      as(kSquareBlock), run(230, 136, 0, 20, 5), run(550, 136, 0, 20, 5), run(230, 546, 0, 20, 5),
-                        run(550, 546, 0, 20, 5)}},
-    {27,
-     {then(scattered_cross_boxes),
-      as(kSquareBlock), {238, 570}, {238, 490}, {238, 510}, {238, 530}, {238, 550}, {238, 590}, {238, 610}, {238, 630},
-                        {238, 470}, {136, 470}, {156, 470}, {176, 470}, {196, 470}, {216, 470},
-      as(kShieldSpinner), {186, 530}, {196, 550},
-      slider(155, 134, 132, 640, 0, 0), slider(200, 134, 132, 640, 0, 0),
-      as(kLifeSpinner), {500, 234}, {134, 610}, {300, 300}}},
-    {28,
-     {then(station_debris),
-      // Each turret but the last shares its point with a life counter.
-      as(kFixedTurret), {368, 480}, as(kLifeSpinner), {368, 480},
-      as(kFixedTurret), {268, 480}, as(kLifeSpinner), {268, 480},
-      as(kFixedTurret), {168, 480}, as(kLifeSpinner), {168, 480},
-      as(kFixedTurret), {600, 180}, as(kLifeSpinner), {600, 180},
-      as(kFixedTurret), {520, 620}, as(kLifeSpinner), {520, 620},
-      as(kFixedTurret), {200, 620},
-      as(kTetherBarrier), {180, 608}, {610, 608},
-      as(kAsterisk), {369, 342}, {433, 297}, {527, 297}, {527, 317}, {527, 337}, {418, 461}, {418, 481}, {418, 501},
-      as(kShieldSpinner), {315, 610},
-      as(kLifeSpinner), {134, 134}, {164, 134}, {134, 154}, {164, 154}, {148, 174},
-      as(kShieldSpinner), run(490, 360, 0, 20, 5)}},
-    {29,
-     {as(kBigRock), {300, 300}, {500, 500}, {200, 200}, {200, 400}, {500, 200},
-      as(kArmouredMorpher), {180, 180}, {580, 180}, {580, 580}, {180, 580},
-      as(kShieldSpinner), {200, 200}, {400, 400}, {194, 134}, {460, 480}, {300, 200}, {190, 500}, {160, 550},
-                          {200, 500},
-      as(kLifeSpinner), {164, 164}, {230, 530}, {380, 280}, {430, 180}, {590, 580}, {610, 530}}},
-    {30,
-     {as(kBigRock), {500, 500}, {400, 400},
-      as(kArmouredMorpher), {180, 580},
-      as(kShieldSpinner), {134, 134}, {500, 500}, {250, 250}, {400, 150}, {400, 400}, {500, 500}, {160, 550},
-                          {250, 500}, {160, 160}, {134, 180}, {155, 145},
-      as(kLifeSpinner), {164, 164}, {530, 530}, {280, 280}, {430, 180}, {430, 430}, {530, 530}, {190, 580}, {280, 530},
-                        {150, 144}, {200, 180}}},
-    {31,
-     {then(pen_of_tally_spinners),
-      as(kShieldSpinner), {560, 550}, {560, 570}, {560, 590}, {560, 610}, {560, 530},
-      as(kSquareBlock), {560, 550}, {560, 570}, {560, 590}, {560, 610}, {560, 530},
-      as(kLifeSpinner), {580, 550}, {580, 570}, {580, 590}, {580, 610}, {580, 530}}},
-    {32, {then(spinning_turrets_at_random), as(kShieldSpinner), {194, 194}, {500, 500}, {250, 250}}},
-    {34,
-     {as(kTurningBoss), {355, 190},
-      as(kPatrolSpinner), {200, 200}, {455, 200}, {200, 250}, {455, 250},
-      run(140, 500, 40, 0, 10), run(200, 400, 40, 0, 10), run(140, 300, 40, 0, 10)}},
-};
+void place_part(formation_part part) {
+  switch (part) {
+    case formation_part::station_debris: station_debris(); break;
+    case formation_part::heavy_spinner_before_detour: heavy_spinner_before_detour(); break;
+    case formation_part::blocks_with_crosses: blocks_with_crosses(); break;
+    case formation_part::scattered_cross_boxes: scattered_cross_boxes(); break;
+    case formation_part::pen_of_tally_spinners: pen_of_tally_spinners(); break;
+    case formation_part::spinning_turrets_at_random: spinning_turrets_at_random(); break;
+  }
+}
 
 }  // namespace
 
 void stage_spawn_formation(int32_t level) {
-  for (const formation& f : kFormations)
-    if (f.level == level) place_items(f.items.begin(), f.items.end());
+  const formation& f = level_row(level).starts_with;
+  place_items(f.begin(), f.end());
 }

@@ -9,6 +9,7 @@
 #include "seam/gp2x_seam.h"
 #include "pellax/base/canvas.h"
 #include "pellax/game/core/kind_census.h"
+#include "pellax/game/core/levels.h"
 #include "pellax/game/core/object_helpers.h"
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/particles.h"
@@ -49,34 +50,7 @@ int32_t image_set = 0;
 int32_t timed_trophy[kZoneCount];
 int32_t ending_devices_closed = 0;
 
-const zone_info kZones[kZoneCount] = {
-    {"VESTA", 0, 165, {"./onespace.lvl"}, "level1.ogg"},
-    {"ARES", 5, 280, {"skulltease.lvl"}, "level2.ogg"},
-    {"KRONOS", 11, 340, {"station.lvl", "smallblock.lvl", "bluewalls.lvl", "quilt.lvl"}, "level3.ogg"},
-    {"TITAN", 18, 450, {"prisonwalls.lvl", "sixlost.lvl", "thegauntlet.lvl", "skullboss.lvl"}, "level4.ogg"},
-    {"HADES", 26, 950,
-     {"station.lvl", "green5.lvl", "dark5.lvl", "streak5.lvl", nullptr, "planetfinal.lvl"}, "level5.ogg"},
-};
-
 namespace {
-
-const zone_markers kMarkers[] = {
-    {5, "spangels", "miner", "pelmore"},  {11, "oranges", "mayhem", "dovrin"},
-    {18, "beach", "wizkid", "tov"},       {26, "openfire", "drunken", "quab"},
-    {35, "totalled", "poker", "wilvatip"},
-};
-
-const char* const kWaveNames[34] = {
-    "- SIMPLE -",        "- SHIELD UP! -",  "- RAZORS -",         "- SHEEPIE! -",
-    "",                  "- WILD RED -",    "- NOVA -",           "- LONE STARS -",
-    "- CHAOS -",         "- MEOW -",        "",                   "- TITANIC -",
-    "- THE STATION -",   "- CLEAN UP -",    "- TOWERS -",         "- SPINDIZZY -",
-    "- SERPENTINE -",    "- LOW STAR -",    "- THE PRISON -",     "- ALICE -",
-    "- THE PIT -",       "- SIX LOST MEN -", "- THE GAUNTLET -",  "- HIERARCHY -",
-    "- SKULLDUGGERY -",  "- NO -",          "- SLIDERS -",        "- DEJA VU -",
-    "- SKYLAB -",        "- OLD FRIENDS -", "- PROTECTION -",     "- TURN ON ME -",
-    "- TAKE ON ME -",    "- SKULLS -",
-};
 
 struct trophy_file {
   const char* name;
@@ -204,6 +178,27 @@ void begin_run() {
   run_score_entered = 0;
 }
 
+// What a level's wave end clears, in its order.
+void clear_at_end(end_clears clears) {
+  switch (clears) {
+    case end_clears::nothing:
+      break;
+    case end_clears::enemies:
+      clear_enemies();
+      break;
+    case end_clears::all:
+      clear_particles();
+      clear_object_shots();
+      clear_enemies();
+      break;
+    case end_clears::all_enemies_first:
+      clear_enemies();
+      clear_particles();
+      clear_object_shots();
+      break;
+  }
+}
+
 void zone_end() {
   lives = 0;
   if (player_object) player_object->flags &= ~kObjDrawn;
@@ -244,53 +239,29 @@ void start_title_decorations() {
   spawn_kind20(camera_x + 0x11700, camera_y + 0xB600, 0xFFF4, -0.04f);
 }
 
-const char* wave_name(int32_t level) {
-  if (level < 0 || level >= int32_t(sizeof kWaveNames / sizeof kWaveNames[0])) return "";
-  return kWaveNames[level];
-}
-
-const zone_markers* markers_for(int32_t level) {
-  for (const zone_markers& m : kMarkers)
-    if (m.level == level) return &m;
-  return nullptr;
-}
+const char* wave_name(int32_t level) { return level_row(level + 1).name; }
 
 void write_zone_markers(int32_t level) {
-  const zone_markers* m = markers_for(level);
-  if (!m) return;
-  const int32_t zone = int32_t(m - kMarkers);
-  create_marker_file(m->zone);
-  if (zone_trophy[zone] == 1) create_marker_file(m->trophy);
-  if (game_mode == 2) create_marker_file(m->timed);
+  const int32_t zone = zone_ended_at(level);
+  if (zone == kNoZone) return;
+  const zone_info& z = kZones[zone];
+  create_marker_file(z.marker);
+  if (zone_trophy[zone] == 1) create_marker_file(z.trophy_marker);
+  if (game_mode == 2) create_marker_file(z.timed_marker);
 }
 
 void wave_end() {
-  const int32_t l = level_number;
+  const int32_t next = stage_next_level();
+  const level& upcoming = level_row(next);
   level_cleared = 0;
+  // The count is of the zone's levels before the next one: after a detour it is not the
+  // number of waves played.
   char line1[32];
-  std::snprintf(line1, sizeof line1, "WAVE %d COMPLETE", l - zone_first_level + 1);
-  const char* name = wave_name(l);
-  if (l == 9 || l == 16 || l == 24 || l == 33) {
-    add_popup(line1, l == 33 ? "FINAL LEVEL" : "BOSS LEVEL", name);
-    clear_enemies();
-    clear_particles();
-    clear_object_shots();
-  } else {
-    add_popup(line1, l == 3 ? "BOSS LEVEL" : "NEXT UP", name);
-  }
-  if (l == 11) clear_enemies();
-  switch (l) {
-    case 12: case 13: case 14: case 15: case 19: case 20: case 21: case 22: case 23:
-    case 26: case 27: case 28: case 30: case 31: case 32: case 33:
-      clear_particles();
-      clear_object_shots();
-      clear_enemies();
-      break;
-    default:
-      break;
-  }
-  ++level_number;
-  if (markers_for(level_number)) {
+  std::snprintf(line1, sizeof line1, "WAVE %d COMPLETE", next - zone_first_level);
+  add_popup(line1, upcoming.heading, upcoming.name);
+  clear_at_end(level_row(level_number).clears);
+  level_number = next;
+  if (zone_ended_at(level_number) != kNoZone) {
     zone_end();
     return;
   }
@@ -454,6 +425,9 @@ void step_playing(uint32_t) {
     cheat_wait = 0;
   }
   if (respawn_pause == 0) stage_director_update(tick_step);
+  // A detour takes effect in the frame that decides it: the rest of this frame plays as the
+  // level before the one the run goes on to, and the wave end counts on from there.
+  if (level_cleared) level_number = stage_next_level() - 1;
   update_particles();
   update_score_popups();
   update_play();
@@ -546,9 +520,9 @@ void step_zone_complete(uint32_t) {
     quit_requested = 1;
   } else if (n & kButtonB) {
     write_zone_markers(level_number);
-    if (level_number <= 29) {
+    if (zone_ended_at(level_number) != kLastZone) {
       game_state = kStateEndOfRun;
-    } else if (level_number == 35) {
+    } else {
       // The ending program never comes back to the score screen: save first.
       if (new_score_slot >= 0) save_high_scores();
       start_ending("./ora.lvl");

@@ -27,28 +27,13 @@ extern int32_t timed_trophy[kZoneCount];
 // path then only frees the game.
 extern int32_t ending_devices_closed;
 
-struct zone_info {
-  const char* name;
-  int32_t first_level, time_limit;
-  const char* pictures[6];  // slots 1..6, null: not loaded
-  const char* music;
-};
-extern const zone_info kZones[kZoneCount];
-
 // Whether a file (a marker, a trophy, a custom track) opens for reading: data_file_present.
 bool file_exists(const char* name);
 void camera_home();
 void start_title_decorations();
-// The wave name shown after level `level` is cleared ("" for levels without one).
+// The name that the pop-up shows when `level` is cleared: the next level's.
 const char* wave_name(int32_t level);
-// The marker files of a zone end (level_number 5, 11, 18, 26 or 35); null when none.
-struct zone_markers {
-  int32_t level;
-  const char* zone;
-  const char* trophy;
-  const char* timed;
-};
-const zone_markers* markers_for(int32_t level);
+// The marker files of the zone that ends at `level` (zone_ended_at); nothing at other levels.
 void write_zone_markers(int32_t level);
 // The wave end after a level's goal (level_cleared).
 void wave_end();

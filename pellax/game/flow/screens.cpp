@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "pellax/game/core/levels.h"
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/player_ship.h"
 #include "pellax/game/core/run_state.h"
@@ -108,35 +109,35 @@ struct story_line {
   const char* text;
 };
 struct story {
-  int32_t level;
   const char* heading;
   story_line lines[6];
 };
 
-const story kStories[] = {
-    {5, "ZONE 1 COMPLETE",
+// One story per zone, told when the zone is complete.
+const story kStories[kZoneCount] = {
+    {"ZONE 1 COMPLETE",
      {{2, 140, "   WITH THE DEMON SHEEP EXPLODING   "},
       {2, 155, "   INTO A MILLION PIECES, YOU FLY "},
       {6, 170, "  ON LOOKING FOR THE SPACE EMPIRE"},
       {2, 185, "       BEHIND THIS ABSURDITY..."}}},
-    {11, "ZONE 2 COMPLETE",
+    {"ZONE 2 COMPLETE",
      {{2, 140, " WELL... AT LEAST THE CAT IS DEAD. "},
       {2, 155, "    BUT WHAT THE HELL WAS THAT     "},
       {6, 170, "       STRANGE DISTANT SKULL     "},
       {2, 185, "             ALL ABOUT?             "},
       {6, 205, "      TIME TO TAKE ON THE NEXT      "},
       {2, 220, "        SECTOR AND FIND OUT!           "}}},
-    {18, "ZONE 3 COMPLETE",
+    {"ZONE 3 COMPLETE",
      {{6, 140, "  THAT SNAKE IS SMASHED TO PIECES!  "},
       {2, 155, "    NO SIGN OF THE SKULL THOUGH.    "},
       {0, 185, " TIME TO PUT THIS SHIP IN OVERDRIVE  "},
       {0, 205, " AND HUNT DOWN SOME SKELETON ACTION! "}}},
-    {26, "ZONE 4 COMPLETE",
+    {"ZONE 4 COMPLETE",
      {{6, 140, "   WOW... HE GOT AWAY. LOOKS LIKE  "},
       {2, 155, "  THERE WILL BE ONE LAST BATTLE...    "},
       {4, 185, "NOW TO FIGHT THROUGH THE FINAL ZONE "},
       {4, 205, "     AND TO VICTORY OVER DEATH! "}}},
-    {35, "ZONE 5 COMPLETE",
+    {"ZONE 5 COMPLETE",
      {{6, 140, "    TURNS OUT THAT THE SKULL WAS    "},
       {4, 155, "    ACTUALLY THE GHOST OF MORVAX."},
       {6, 185, "    WELL... THAT WAS UNEXPECTED."},
@@ -147,17 +148,18 @@ void draw_bonus(uint16_t* s, int32_t cx, int32_t cy) {
   draw_objects(s);
   char figure[24];
   format_score(figure, sizeof figure, bonus_points);
-  for (const story& st : kStories) {
-    if (st.level != level_number) continue;
-    const uint16_t colour = st.level == 5 ? 0x32D0 : kText;
+  const int32_t zone = zone_ended_at(level_number);
+  if (zone != kNoZone) {
+    const story& st = kStories[zone];
+    const uint16_t colour = zone == 0 ? 0x32D0 : kText;
     for (const story_line& l : st.lines)
       if (l.text) glow3(s, l.text, cx + l.x, cy + l.y, colour);
     draw_text_glow(s, st.heading, cx + 5, cy + 30, 0x700, 2, 0x50, 0x32D0);
   }
   glow4(s, figure, cx + 128, cy + 75);
   glow4(s, " BONUS      POINTS", cx + 50, cy + 75);
-  if (level_number < 34) glow4(s, "NEXT ZONE UNLOCKED!", cx + 54, cy + 105);
-  else if (level_number == 35) glow4(s, "ENDING SEQUENCE AWAITS...", cx + 24, cy + 105);
+  if (zone == kLastZone) glow4(s, "ENDING SEQUENCE AWAITS...", cx + 24, cy + 105);
+  else glow4(s, "NEXT ZONE UNLOCKED!", cx + 54, cy + 105);
 }
 
 void draw_quit(uint16_t* s, int32_t cx, int32_t cy) {

@@ -8,6 +8,7 @@
 #include "pellax/base/random.h"
 #include "pellax/base/wall_table.h"
 #include "pellax/game/core/kind_census.h"
+#include "pellax/game/core/levels.h"
 #include "pellax/game/core/object_helpers.h"
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/particles.h"
@@ -58,7 +59,7 @@ void collect_pickup(uint16_t ai) {
   if (kind == 103) ++pickup103_count;
   if (kind == 108) {
     ++pickup108_count;
-    if (level_number == 22 && player_object) {
+    if (has_rule(kPickupsMoveShip) && player_object) {
       player_object->y = 190 * 256;
       if (pickup108_count == 1) player_object->x = 130 * 256;
     }
@@ -133,7 +134,7 @@ bool hit_pass() {
         return true;
       }
       if (a.score == 0) a.score = 10;
-      if (a.kind == 40 && level_number == 22) spawn_kind(108, a.x, a.y);
+      if (a.kind == 40 && has_rule(kLifeSpinnersLeaveHeavy)) spawn_kind(108, a.x, a.y);
       enemy_kill(ai);
       explode_medium(bi);
       return true;
@@ -183,7 +184,7 @@ void bounce(game_object& o, bool across_x, int64_t p, float f, bool cap) {
 }
 
 void toggle_101(game_object& o) {
-  if (o.kind == 101 && level_number == 23) o.counters[4] = o.counters[4] == 0 ? 1 : 0;
+  if (o.kind == 101 && has_rule(kBarriersRoam)) o.counters[4] = o.counters[4] == 0 ? 1 : 0;
 }
 
 // Tests one wall box; returns whether the object touched it.
@@ -224,7 +225,7 @@ bool border_contact(game_object& o, float f) {
   const int64_t top = int64_t(o.y) + o.min_y, bottom = int64_t(o.y) + o.max_y;
   if ((top < kArenaLow && o.vy < 0.0f) || (bottom > kArenaHigh && o.vy > 0.0f)) {
     toggle_101(o);
-    if (o.kind == 101 && level_number == 23) o.y += top < kArenaLow ? 512 : -512;
+    if (o.kind == 101 && has_rule(kBarriersRoam)) o.y += top < kArenaLow ? 512 : -512;
     const int64_t t2 = int64_t(o.y) + o.min_y, b2 = int64_t(o.y) + o.max_y;
     bounce(o, false, top < kArenaLow ? kArenaLow - t2 : b2 - kArenaHigh, f, false);
     touched = true;
@@ -233,7 +234,7 @@ bool border_contact(game_object& o, float f) {
 }
 
 void hold_ship_in_arena(game_object& s) {
-  if (level_number == 22 && s.x > 186 * 256 && s.x < 194 * 256 && s.y < 190 * 256) s.x = 194 * 256;
+  if (has_rule(kOneWayGate) && s.x > 186 * 256 && s.x < 194 * 256 && s.y < 190 * 256) s.x = 194 * 256;
   if (s.x < 120 * 256) s.x = 138 * 256;
   else if (s.x > 650 * 256) s.x = 632 * 256;
   if (s.y < 120 * 256) s.y = 138 * 256;
@@ -250,7 +251,7 @@ void move_object(uint16_t i) {
   if (!o.link.in_use) return;  // the update ended it
   const float f = (o.flags & kObjActive) ? 1.0f : 0.6f;
   bool touched = false;
-  if (level_number > 10) {
+  if (has_rule(kShipHeldInArena)) {
     if (o.kind == 1) hold_ship_in_arena(o);
     for_each_wall(level_number, [&](const wall_box& w) { touched |= wall_contact(o, w, f); });
   }

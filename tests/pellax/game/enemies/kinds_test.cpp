@@ -427,25 +427,33 @@ TEST_F(DirectorTest, LevelZeroSpawnsRocksUntilItsGoalThenEnds) {
   EXPECT_EQ(level_end_timer, 0);
 }
 
-TEST_F(DirectorTest, RedirectsOfTheDetourLevels) {
+// The detours name the level the run goes on to; the level being played stays as it is.
+TEST_F(DirectorTest, TheDetourLevelsGiveTheNextLevel) {
   struct row {
     int32_t level;
     int32_t killed40, pickups108;
-    int32_t want_level, want_cleared;
+    int32_t want_next, want_cleared, want_pickups108;
   };
-  const row rows[] = {{19, 9, 0, 20, 1}, {22, 0, 2, 19, 1}, {22, 6, 0, 22, 1}, {23, 1, 0, 23, 1}};
+  const row rows[] = {{19, 9, 0, 21, 1, 0}, {20, 0, 0, 22, 1, 5}, {22, 0, 2, 20, 1, 2},
+                      {22, 6, 0, 23, 1, 0}, {23, 1, 0, 24, 1, 0}, {21, 0, 0, 22, 0, 0}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.level);
     level_number = r.level;
     stage_begin();
     level_cleared = 0;
     kind_killed[40] = r.killed40;
+    kind_killed[105] = kind_killed[106] = r.level == 20 ? kill_quota : 0;
     pickup108_count = r.pickups108;
     director_timer = 1 << 20;
-    stage_director_update(896);
-    EXPECT_EQ(level_number, r.want_level);
+    stage_director_update(13000);  // past level 20's end time in one step
+    EXPECT_EQ(level_number, r.level);
+    EXPECT_EQ(stage_next_level(), r.want_next);
     EXPECT_EQ(level_cleared, r.want_cleared);
+    EXPECT_EQ(pickup108_count, r.want_pickups108);
   }
+  // A new level starts without the detour.
+  stage_begin();
+  EXPECT_EQ(stage_next_level(), level_number + 1);
 }
 
 TEST_F(DirectorTest, LevelTwentyThreeMovesTheShipOnceWhenTheQuotaIsMet) {

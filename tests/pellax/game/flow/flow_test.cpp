@@ -426,6 +426,24 @@ TEST_F(FlowTest, WaveEndsOfEveryLevel) {
   }
 }
 
+// Two heavy spinners taken in the gauntlet (level 22) send the run back to level 20: the
+// wave end of that frame announces level 20 and the run goes on there.
+TEST_F(FlowTest, TheGauntletsDetourAnnouncesAndEntersLevelTwenty) {
+  into_play();
+  level_number = 22;
+  zone_first_level = 18;
+  stage_begin();
+  pickup108_count = 2;
+  director_timer = 1 << 20;
+  frames(1);
+  EXPECT_EQ(game_state, kStateWavePopups);
+  EXPECT_EQ(level_number, 20);
+  EXPECT_STREQ(popup_lines[0].text, "WAVE 2 COMPLETE");
+  EXPECT_STREQ(popup_lines[1].text, "NEXT UP");
+  EXPECT_STREQ(popup_lines[2].text, "- ALICE -");
+  EXPECT_EQ(stage_next_level(), 21);  // the new level starts without the detour
+}
+
 TEST_F(FlowTest, TheWavePopupsReturnToPlayWithTheNextLevel) {
   into_play();
   level_cleared = 1;
