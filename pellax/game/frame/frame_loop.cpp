@@ -222,7 +222,6 @@ int pellax_start() {
   world_image_mode = 1;
   if (video_open() != 0) {
     std::fprintf(stderr, "pellax: cannot open the screen; back to the menu\n");
-    hand_over_to_menu();
     return 1;
   }
   load_high_scores();
@@ -230,7 +229,6 @@ int pellax_start() {
   if (game_init() != 0) {
     std::fprintf(stderr, "pellax: out of memory for the object pools; back to the menu\n");
     video_close();
-    hand_over_to_menu();
     return 1;
   }
   game_state = kStateTitle;
@@ -305,7 +303,12 @@ void shut_down_for_hand_over() {
 }
 
 int pellax_main() {
-  if (pellax_start() != 0) return 1;
+  if (pellax_start() != 0) {
+    // The menu takes over all the same; on a PC the seam then ends the run as a failure.
+    gp2x::start_failed();
+    hand_over_to_menu();
+    return 1;
+  }
   while (pellax_frame()) {
   }
   shut_down_for_hand_over();

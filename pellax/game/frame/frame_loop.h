@@ -4,10 +4,12 @@
 #include <cstdint>
 
 // The program: start-up, then frames until the player quits; then the hand-over to the
-// console's menu. Returns only when that hand-over fails (0) or the hardware cannot be
-// opened (1).
+// console's menu. A start-up that fails hands over at once, told to the seam as a start
+// that failed (on a PC the run then ends with exit code 1). Returns only when the hand-over
+// fails: 0 after a game, 1 after a failed start.
 int pellax_main();
-// Its parts: the start-up (0, or 1 when the hardware cannot be opened), one pass of the
+// Its parts: the start-up (0; or 1, having said why on stderr and closed what it opened,
+// when the screen cannot be opened or the pools cannot be allocated), one pass of the
 // frame loop (false once the player has quit) and the shutdown before the hand-over.
 int pellax_start();
 bool pellax_frame();

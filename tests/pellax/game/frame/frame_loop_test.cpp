@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "tests/pellax/game/frame_fixture.h"
 #include "host/gp2x_buttons.h"
 #include "pellax/base/canvas.h"
@@ -355,6 +360,31 @@ TEST_F(FrameLoopTest, QuittingFromTheQuitScreenHandsOverToTheMenu) {
   ASSERT_NE(exec, std::string::npos) << err;
   EXPECT_LT(shutdown, exec) << err;
   EXPECT_NE(err.find("cannot start", exec), std::string::npos) << err;
+}
+
+// A screen that cannot be opened (here no descriptor is left for its devices) leaves no
+// game to run: the program says why and hands over to the menu at once, as a start that
+// failed, so the run ends with 1.
+TEST_F(FrameLoopTest, AStartThatFailsHandsOverAndEndsTheRunWithOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // One open and close with descriptors to spare: the sanitizer build checks the
+        // type of each device the first time it sees one, and that check needs a
+        // descriptor.
+        if (video_open() == 0) video_close();
+        const int lowest = open("/dev/null", O_RDONLY);
+        if (lowest >= 0) close(lowest);
+        rlimit none = {};
+        getrlimit(RLIMIT_NOFILE, &none);
+        none.rlim_cur = rlim_t(lowest);
+        if (lowest < 0 || setrlimit(RLIMIT_NOFILE, &none) != 0) std::_Exit(3);
+        pellax_main();
+        std::_Exit(4);  // the hand-over came back
+      },
+      ::testing::ExitedWithCode(1),
+      "pellax: cannot open the screen; back to the menu\n"
+      "gp2x host: program hands over to \"/usr/gp2x/gp2xmenu\"");
 }
 
 // Runs the game from start-up for some frames with a script; a hash of every frame shown
