@@ -99,6 +99,15 @@ done < "$values"
 [ "$rows" -gt 20 ] || fail "the table of values is read ($rows rows)"
 [ ! -e built ] || fail "nothing is built for a bad value"
 
+# The options' variables, kinds and ranges are the host layer's table beside the script:
+# a range changed there is the option reader's at once.
+mkdir table
+cp "$script" table/
+sed 's/^\(GP2X_SCALE .*\) 8 /\1 9 /' "$(dirname "$script")/host_settings.txt" > table/host_settings.txt
+grep -qx 'export GP2X_SCALE=9' <<<"$(table/play-options.sh --scale 9)" || fail "the table's range is taken"
+[ "$(table/play-options.sh --scale 10 2>&1 >/dev/null | head -n 1)" = \
+  'play.sh: --scale "10": expected a whole number from 1 to 9' ] || fail "the table's range is named"
+
 # play.sh's folders, in a copy of its part of the tree with a build that is there already:
 # the stand-in game says where it runs and whether it found settings, then writes its own.
 repo=$tmp/repo
@@ -106,6 +115,7 @@ source_tree=$(dirname "$play")
 mkdir -p "$repo/host" "$repo/tools" "$repo/build-release/kolvo2/data/res" "$repo/run/kolvo2" stub
 cp "$play" "$repo/play.sh"
 cp "$script" "$repo/host/play-options.sh"
+cp "$(dirname "$script")/host_settings.txt" "$repo/host/"
 cp "$source_tree/tools/prepare-data.sh" "$repo/tools/"
 echo 'install_deps() { :; }' > "$repo/tools/install-deps.sh"
 echo pack > "$repo/build-release/kolvo2/data/res/gfx.zpk"
