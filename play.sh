@@ -11,6 +11,8 @@
 # --dir names, emptied first and kept afterwards. That folder is marked as one play.sh made
 # (the file named in `mark`), and play.sh empties no folder that holds anything but is not
 # so marked. Builds started together from one checkout wait for each other.
+# A game started headless in a folder of its own ends when play.sh ends, however it ends
+# (kill -9 too); a folder such a run left behind goes at a later play.sh.
 set -euo pipefail
 cd "$(dirname "$0")"
 game=${1:-}
@@ -26,6 +28,24 @@ eval "$(grep -v '^export ' <<<"$options")"
 
 mark=.play-headless-run
 data=run/$game
+# The button script the game will read, given as an option or in the environment: one it
+# cannot read stops the game at its start, so it is found out here, before the build, in
+# the host layer's words. (It is not opened: a pipe would wait for its writer.)
+script=$(eval "$options"; printf '%s' "${GP2X_SCRIPT:-}")
+if [ -n "$script" ]; then
+  why=""
+  if [ ! -e "$script" ]; then
+    why="No such file or directory"
+  elif [ -d "$script" ]; then
+    why="it is a folder"
+  elif [ ! -r "$script" ]; then
+    why="Permission denied"
+  fi
+  if [ -n "$why" ]; then
+    echo "play.sh: cannot read the button script \"$script\": $why" >&2
+    exit 2
+  fi
+fi
 if [ -n "$play_dir" ]; then
   data=$(realpath -m -- "$play_dir")
   # A player's folder keeps the settings and scores of the games played in a window: a
@@ -41,6 +61,14 @@ if [ -n "$play_dir" ]; then
         exit 2 ;;
     esac
   done
+  # Nor will the build folder, a folder in it or one that holds it: every run copies its
+  # data from there.
+  build=$(realpath -m -- build-release)
+  if [[ "$build/" == "$within"/* || "$data/" == "$build"/* ]]; then
+    echo "play.sh: $data is, holds or lies in the build folder $build, which a headless run" \
+         "must leave as it is; name a folder outside it (--dir DIR)" >&2
+    exit 2
+  fi
   if [ -e "$data" ] && [ ! -d "$data" ]; then
     echo "play.sh: $data is not a folder: a headless run needs a folder of its own (--dir DIR)" >&2
     exit 2
@@ -50,7 +78,6 @@ if [ -n "$play_dir" ]; then
          "empties its folder first, name a new or empty one (--dir DIR)" >&2
     exit 2
   fi
-  script=$(eval "$options"; printf '%s' "${GP2X_SCRIPT:-}")
   case "$script/" in
     "$data"/*)
       echo "play.sh: the script $script lies in $data, which is emptied before the run" >&2
@@ -60,8 +87,18 @@ fi
 
 # The install, the build and the copy of its data, one play.sh at a time: another started
 # together waits here rather than build in the same folder at the same time.
+# The lock is a file of play.sh's own, opened without being emptied. A link at its name (to
+# a file of the user's, say) is taken away, never followed: the file is made where missing
+# only if nothing stands there, and what was opened is checked to be the file at the name.
 mkdir -p build-release
-exec {build_lock}> build-release/.play.lock
+lock=build-release/.play.lock
+[ ! -L "$lock" ] || rm -f -- "$lock"
+(set -C; : > "$lock") 2>/dev/null || true
+exec {build_lock}<> "$lock"
+if [ "$(stat -c %d:%i -- "$lock")" != "$(stat -L -c %d:%i -- "/proc/$$/fd/$build_lock")" ]; then
+  echo "play.sh: $lock was replaced while it was opened (by a link?); run play.sh again" >&2
+  exit 1
+fi
 if ! flock -n "$build_lock"; then
   echo "play.sh: another play.sh is building in build-release; waiting for it" >&2
   flock "$build_lock"
@@ -78,12 +115,28 @@ if [ ! -x "$exe" ]; then
   exit 1
 fi
 exe=$PWD/$exe
+# A headless run in a folder of its own holds a lock on the folder's mark while play.sh or
+# its game lives (the game gets the lock's descriptor). A folder of such a run that nobody
+# holds is one a killed play.sh left behind, and goes. Folders are made and locked under
+# the build lock, so none is taken for left behind between the two.
+for old in run/kolvo2-headless.* run/pellax-headless.*; do
+  [ -d "$old" ] && [ ! -L "$old" ] || continue
+  if [ -f "$old/$mark" ] && [ ! -L "$old/$mark" ]; then
+    exec {held}<> "$old/$mark" || continue
+    if flock -n "$held"; then rm -rf -- "$old"; fi
+    exec {held}>&-
+  else
+    rmdir -- "$old" 2>/dev/null || true  # play.sh was killed before it marked the folder
+  fi
+done
 # The game reads and writes its data in the folder it starts in.
 if [ "$play_headless" = 1 ] && [ -z "$play_dir" ]; then
   mkdir -p run
   data=$(mktemp -d "$PWD/run/$game-headless.XXXXXX")
   trap 'rm -rf -- "$data"' EXIT
   echo "A headless run's folder, made by play.sh: removed when the run ends." > "$data/$mark"
+  exec {run_lock}<> "$data/$mark"
+  flock "$run_lock"
 elif [ "$play_headless" = 1 ]; then
   mkdir -p "$data"
   # Checked again: the folder may have been filled during the build.
@@ -107,8 +160,10 @@ if [ "$play_headless" = 0 ] || [ -n "$play_dir" ]; then
 fi
 # The folder goes when the run ends, so play.sh stays: the game runs beside it and gets the
 # requests to quit that play.sh gets (Ctrl+C reaches it directly too), as it would in
-# play.sh's place.
-"$exe" &
+# play.sh's place. Should play.sh die at once (kill -9), the system asks the game to quit
+# (SIGTERM as play.sh's parent-death signal), so that it never runs on alone; a game whose
+# play.sh died before that signal was set has a new parent already, and does not start.
+setpriv --pdeathsig TERM -- /bin/sh -c '[ "$PPID" = "$1" ] && exec "$2"' play.sh "$$" "$exe" &
 game_pid=$!
 trap 'kill -TERM "$game_pid" 2>/dev/null || true' INT TERM HUP
 while :; do

@@ -36,8 +36,16 @@ apt_src=()
 fetch() {  # PACKAGE NAME SUM
   local package=$1 name=$2 sum=$3 got
   if [ -z "$work" ]; then
-    mkdir -p "$tarballs"
-    exec {cache_lock}> "$tarballs/.lock"
+    if [ ! -d "$tarballs" ] && { [ -e "$tarballs" ] || [ -L "$tarballs" ]; }; then
+      echo "$tarballs, the folder of source tarballs, is not a folder: name a folder with" \
+           "-DGP2X_SOURCE_TARBALLS=DIR, or move what stands there away" >&2
+      return 1
+    fi
+    if ! mkdir -p "$tarballs" || ! exec {cache_lock}> "$tarballs/.lock"; then
+      echo "cannot use $tarballs as the folder of source tarballs: name another with" \
+           "-DGP2X_SOURCE_TARBALLS=DIR" >&2
+      return 1
+    fi
     flock "$cache_lock"
     rm -rf "$tarballs"/.fetch.*  # left by a fetch that was stopped
     work=$(mktemp -d "$tarballs/.fetch.XXXXXX")

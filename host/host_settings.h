@@ -3,11 +3,38 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gp2x::host {
 
-constexpr int kMaxScale = 8;  // the window's largest whole scale
+// A setting read from the environment, as a row of host/host_settings.txt describes it (its
+// header says what each column means). play.sh's option reader reads the same table.
+enum class SettingKind { kFlag, kWords, kNumber, kList, kPath, kText };
+struct SettingRow {
+  const char* variable;
+  SettingKind kind;
+  uint64_t min;       // number, list: the numbers taken
+  uint64_t max;
+  const char* words;  // flag, words, number: the words taken, separated by commas
+  const char* what;   // number, list: what a number is, as a message names it
+};
+
+// The table's rows, in its order, which is the order settings_from_env reads them in.
+inline constexpr SettingRow kSettingRows[] = {
+#include "host/host_settings_rows.inc"
+};
+
+// The row of a variable. Used in a constant expression, a variable the table lacks does not
+// compile (the search runs past the end of the table).
+constexpr const SettingRow& setting_row(std::string_view variable) {
+  size_t i = 0;
+  while (variable != kSettingRows[i].variable) ++i;
+  return kSettingRows[i];
+}
+
+// The window's largest whole scale: the largest GP2X_SCALE takes.
+constexpr int kMaxScale = static_cast<int>(setting_row("GP2X_SCALE").max);
 
 struct Settings {
   bool headless = true;        // no window; input from a script, pictures as PNG files

@@ -8,11 +8,25 @@
 # stderr and prints "exit 2"; for --help it prints code that shows the usage and exits 0,
 # so the eval stops play.sh either way. Relative paths, given as options or in the
 # environment's GP2X_SCRIPT, GP2X_SHOTS and GP2X_WAV, count from the folder this is run in
-# (play.sh runs it in the repository's folder) and are passed on as absolute paths.
+# (play.sh runs it in the repository's folder) and are passed on as absolute paths. The
+# options that set a variable, their kinds and ranges are the host layer's own table,
+# host_settings.txt beside this script, which says what its columns mean.
 set -euo pipefail
 
+# The table, by variable; `settings` lists the variables in its order, the order the host
+# layer reads them in.
+declare -A variable_of=() kind=() min=() max=() words=() what=()
+settings=()
+while read -r variable opt k low high w text; do
+  case "$variable" in ''|'#'*) continue ;; esac
+  settings+=("$variable")
+  [ "$opt" = - ] || variable_of[$opt]=$variable
+  kind[$variable]=$k min[$variable]=$low max[$variable]=$high what[$variable]=$text
+  words[$variable]=${w#-}
+done < "$(dirname "${BASH_SOURCE[0]}")/host_settings.txt"
+
 usage() {
-  cat <<'USAGE'
+  cat <<USAGE
 usage: ./play.sh kolvo2|pellax [options]
 Installs what is missing, builds, prepares the game's data folder and starts the game.
 A game in a window runs in run/GAME, the player's own folder, where it keeps its settings
@@ -27,16 +41,16 @@ options (every one is in host/README.md):
                         be new, empty, or a folder an earlier headless run was made in,
                         and neither a player's folder (run/kolvo2, run/pellax) nor one
                         holding one (play.sh refuses any other, as it empties the folder)
-  --scale N             window: picture scale 1-8 (default: the largest that fits the display)
+  --scale N             window: picture scale ${min[GP2X_SCALE]}-${max[GP2X_SCALE]} (default: the largest that fits the display)
   --script FILE         headless button script
   --shots DIR           headless screenshots folder (every 1000 ms unless told otherwise)
   --shot-every MS       a screenshot every MS milliseconds
   --shot-at MS[,MS...]  screenshots at these times
   --until MS            end the run at this time
   --wav FILE            record the sound to a WAV file
-  --audio sdl|wav|null  where the sound goes
-  --clock virtual|real  which clock the run uses
-  --battery full|N      battery reading
+  --audio ${words[GP2X_AUDIO]//,/|}  where the sound goes
+  --clock ${words[GP2X_CLOCK]//,/|}  which clock the run uses
+  --battery ${words[GP2X_BATTERY]//,/|}|N      battery reading
   --timer-start N       hardware timer count at the start
   --exec PROGRAM        run PROGRAM when the game hands over to another program
   -h, --help            this text
@@ -66,15 +80,28 @@ whole() {  # TEXT MIN MAX
     return 1
   fi
   while [ ${#digits} -gt 1 ] && [ "${digits:0:1}" = 0 ]; do digits=${digits:1}; done
-  # Past 15 digits a value is beyond every limit here, and beyond the shell's arithmetic.
+  # Past 15 digits a value is beyond every limit of the table, and beyond the shell's
+  # arithmetic.
   [ ${#digits} -le 15 ] || return 1
   number=$(("$prefix$digits"))
   [ "$number" -ge "$2" ] && [ "$number" -le "$3" ]
 }
 
-# The host layer's message for a bad value; the option names the setting.
-bad() {  # OPTION VALUE EXPECTED
-  die "$1 \"$2\": expected $3"
+# The host layer's message for a bad value of VARIABLE, set by an option, which names it:
+# what the table's header says it expects.
+bad() {  # VARIABLE VALUE
+  local named=${words[$1]} expected
+  case "$named" in *,*) named="${named%,*} or ${named##*,}"; named=${named//,/, } ;; esac
+  case "${kind[$1]}" in
+    flag|words) expected=$named ;;
+    *) expected="${what[$1]} from ${min[$1]} to ${max[$1]}"
+       [ "${kind[$1]}" != list ] || expected+=", separated by commas"
+       [ -z "$named" ] || expected="$named or $expected" ;;
+  esac
+  die "${option[$1]} \"$2\": expected $expected"
+}
+is_word() {  # VARIABLE TEXT
+  [[ $2 != *,* && ",${words[$1]}," == *",$2,"* ]]
 }
 
 # Option values by variable, and the options in the order first given.
@@ -99,80 +126,64 @@ while [ $# -gt 0 ]; do
     --headless) headless=1; continue ;;
     --window) headless=0; continue ;;
     -h|--help) printf 'printf "%%s\\n" %q\nexit 0\n' "$(usage)"; exit 0 ;;
-    --dir|--scale|--script|--shots|--shot-every|--shot-at|--until|--wav|--audio|--clock|--battery|--timer-start|--exec)
-      [ $# -gt 0 ] && [ -n "$1" ] || die "option $opt needs a value"
-      val=$1
-      shift ;;
-    *) die "unknown option \"$opt\"" ;;
+    --dir) ;;
+    *) [ -n "$opt" ] && [ -n "${variable_of[$opt]:-}" ] || die "unknown option \"$opt\"" ;;
   esac
-  case "$opt" in
-    --dir) dir=$(abs "$val") ;;
-    --scale) set_option GP2X_SCALE "$opt" "$val" ;;
-    --script) set_option GP2X_SCRIPT "$opt" "$(abs "$val")" ;;
-    --shots) set_option GP2X_SHOTS "$opt" "$(abs "$val")" ;;
-    --shot-every) set_option GP2X_SHOT_EVERY "$opt" "$val" ;;
-    --shot-at) set_option GP2X_SHOT_AT "$opt" "$val" ;;
-    --until) set_option GP2X_UNTIL "$opt" "$val" ;;
-    --wav) set_option GP2X_WAV "$opt" "$(abs "$val")" ;;
-    --audio) set_option GP2X_AUDIO "$opt" "$val" ;;
-    --clock) set_option GP2X_CLOCK "$opt" "$val" ;;
-    --battery) set_option GP2X_BATTERY "$opt" "$val" ;;
-    --timer-start) set_option GP2X_TIMER_START "$opt" "$val" ;;
-    --exec) set_option GP2X_EXEC "$opt" "$val" ;;
-  esac
+  [ $# -gt 0 ] && [ -n "$1" ] || die "option $opt needs a value"
+  val=$1
+  shift
+  if [ "$opt" = --dir ]; then
+    dir=$(abs "$val")
+    continue
+  fi
+  variable=${variable_of[$opt]}
+  [ "${kind[$variable]}" != path ] || val=$(abs "$val")
+  set_option "$variable" "$opt" "$val"
 done
 
 # The values, in the order the host layer reads them, so that the first mistake named is
-# the one it would name.
-uint32_max=4294967295
+# the one it would name, with the two rules that tie settings together where it has them.
 check() {  # VARIABLE: true when no option set it
   [ -n "${option[$1]:-}" ] || return 0
-  local o=${option[$1]} v=${value[$1]}
-  case "$1" in
-    GP2X_CLOCK) [ "$v" = virtual ] || [ "$v" = real ] || bad "$o" "$v" "virtual or real" ;;
-    GP2X_SCALE) whole "$v" 1 8 || bad "$o" "$v" "a whole number from 1 to 8" ;;
-    GP2X_TIMER_START) whole "$v" 0 $uint32_max || bad "$o" "$v" "a count from 0 to $uint32_max" ;;
-    GP2X_BATTERY) [ "$v" = full ] || whole "$v" 0 65535 || bad "$o" "$v" "full or a number from 0 to 65535" ;;
-    GP2X_AUDIO) [ "$v" = sdl ] || [ "$v" = wav ] || [ "$v" = null ] || bad "$o" "$v" "sdl, wav or null" ;;
-    GP2X_SHOT_AT)
-      local rest=$v,
+  local v=${value[$1]} rest
+  case "${kind[$1]}" in
+    flag) [[ $v =~ ^(1|0|yes|no|true|false)$ ]] ;;
+    words) is_word "$1" "$v" ;;
+    number) is_word "$1" "$v" || whole "$v" "${min[$1]}" "${max[$1]}" ;;
+    list)
+      rest=$v,
       while [ -n "$rest" ]; do
-        whole "${rest%%,*}" 0 $uint32_max ||
-          bad "$o" "$v" "times in milliseconds from 0 to $uint32_max, separated by commas"
+        whole "${rest%%,*}" "${min[$1]}" "${max[$1]}" || bad "$1" "$v"
         rest=${rest#*,}
       done ;;
-    GP2X_SHOT_EVERY) whole "$v" 0 $uint32_max || bad "$o" "$v" "milliseconds from 0 to $uint32_max" ;;
-    # The host keeps the end of a run in nanoseconds, in 64 bits.
-    GP2X_UNTIL) whole "$v" 0 9223372036854 || bad "$o" "$v" "a time in milliseconds from 0 to 9223372036854" ;;
-  esac
+  esac || bad "$1" "$v"
 }
-check GP2X_CLOCK
-check GP2X_SCALE
-check GP2X_TIMER_START
-check GP2X_BATTERY
-check GP2X_AUDIO
-if [ -n "${option[GP2X_AUDIO]:-}${option[GP2X_WAV]:-}" ] && [ "$(effective GP2X_AUDIO)" = wav ] &&
-   [ -z "$(effective GP2X_WAV)" ]; then
-  die "$(shown GP2X_AUDIO) wav needs $(shown GP2X_WAV), the file to record to"
-fi
-check GP2X_SHOT_AT
-check GP2X_SHOT_EVERY
-if [ -n "${option[GP2X_SHOT_AT]:-}${option[GP2X_SHOT_EVERY]:-}${option[GP2X_SHOTS]:-}" ] &&
-   [ -z "$(effective GP2X_SHOTS)" ]; then
-  every=$(effective GP2X_SHOT_EVERY)
-  if [ -n "$(effective GP2X_SHOT_AT)" ] || { [ -n "$every" ] && ! { whole "$every" 0 0; }; }; then
-    die "$(shown GP2X_SHOT_AT) and $(shown GP2X_SHOT_EVERY) need $(shown GP2X_SHOTS), the folder for the pictures"
-  fi
-fi
-check GP2X_UNTIL
+for variable in "${settings[@]}"; do
+  check "$variable"
+  case "$variable" in
+    GP2X_WAV)
+      if [ -n "${option[GP2X_AUDIO]:-}${option[GP2X_WAV]:-}" ] && [ "$(effective GP2X_AUDIO)" = wav ] &&
+         [ -z "$(effective GP2X_WAV)" ]; then
+        die "$(shown GP2X_AUDIO) wav needs $(shown GP2X_WAV), the file to record to"
+      fi ;;
+    GP2X_SHOT_EVERY)
+      if [ -n "${option[GP2X_SHOT_AT]:-}${option[GP2X_SHOT_EVERY]:-}${option[GP2X_SHOTS]:-}" ] &&
+         [ -z "$(effective GP2X_SHOTS)" ]; then
+        every=$(effective GP2X_SHOT_EVERY)
+        if [ -n "$(effective GP2X_SHOT_AT)" ] || { [ -n "$every" ] && ! { whole "$every" 0 0; }; }; then
+          die "$(shown GP2X_SHOT_AT) and $(shown GP2X_SHOT_EVERY) need $(shown GP2X_SHOTS), the folder for the pictures"
+        fi
+      fi ;;
+  esac
+done
 if [ -n "$dir" ] && [ "$headless" = 0 ]; then
   die "--dir names the folder of a headless run: add --headless"
 fi
 
 # A path set in the environment counts from the same folder as one given as an option: the
 # game runs in a folder of its own, where a relative one would be looked for.
-for variable in GP2X_SCRIPT GP2X_SHOTS GP2X_WAV; do
-  [ -z "${option[$variable]:-}" ] || continue
+for variable in "${settings[@]}"; do
+  [ "${kind[$variable]}" = path ] && [ -z "${option[$variable]:-}" ] || continue
   case "${!variable:-}" in
     ''|/*) ;;
     *) printf 'export %s=%q\n' "$variable" "$(abs "${!variable}")" ;;

@@ -6,6 +6,8 @@
 # Two play.sh started together take turns to build, and their headless runs never share a
 # folder; with the real kolvo2, when given, the same headless command twice at once ends
 # well twice with the same screenshots.
+# A headless play.sh killed outright ends its game, and the folder it leaves goes at the
+# next play.sh.
 # Arguments: host/play-options.sh, play.sh, the table of option values the host's settings
 # test reads too; optionally the program kolvo2 and its generated data folder.
 set -euo pipefail
@@ -15,7 +17,9 @@ values=$3
 program=${4:-}
 game_data=${5:-}
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+# Stand-in games left running by a failed check are ended with the test (they list
+# themselves in "running").
+trap '[ ! -s "$tmp/running" ] || kill $(cat "$tmp/running") 2>/dev/null || true; rm -rf "$tmp"' EXIT
 cd "$tmp"
 fail() { echo "FAILED: $1" >&2; exit 1; }
 # The host's settings of whoever runs the test are none of its business.
@@ -99,6 +103,15 @@ done < "$values"
 [ "$rows" -gt 20 ] || fail "the table of values is read ($rows rows)"
 [ ! -e built ] || fail "nothing is built for a bad value"
 
+# The options' variables, kinds and ranges are the host layer's table beside the script:
+# a range changed there is the option reader's at once.
+mkdir table
+cp "$script" table/
+sed 's/^\(GP2X_SCALE .*\) 8 /\1 9 /' "$(dirname "$script")/host_settings.txt" > table/host_settings.txt
+grep -qx 'export GP2X_SCALE=9' <<<"$(table/play-options.sh --scale 9)" || fail "the table's range is taken"
+[ "$(table/play-options.sh --scale 10 2>&1 >/dev/null | head -n 1)" = \
+  'play.sh: --scale "10": expected a whole number from 1 to 9' ] || fail "the table's range is named"
+
 # play.sh's folders, in a copy of its part of the tree with a build that is there already:
 # the stand-in game says where it runs and whether it found settings, then writes its own.
 repo=$tmp/repo
@@ -106,6 +119,7 @@ source_tree=$(dirname "$play")
 mkdir -p "$repo/host" "$repo/tools" "$repo/build-release/kolvo2/data/res" "$repo/run/kolvo2" stub
 cp "$play" "$repo/play.sh"
 cp "$script" "$repo/host/play-options.sh"
+cp "$(dirname "$script")/host_settings.txt" "$repo/host/"
 cp "$source_tree/tools/prepare-data.sh" "$repo/tools/"
 echo 'install_deps() { :; }' > "$repo/tools/install-deps.sh"
 echo pack > "$repo/build-release/kolvo2/data/res/gfx.zpk"
@@ -164,12 +178,25 @@ done <<CASES
 --headless --dir $tmp/mine/notes.txt|$tmp/mine/notes.txt is not a folder
 --headless --dir $tmp/empty --script $tmp/empty/s.txt|the script $tmp/empty/s.txt lies in $tmp/empty
 --dir $tmp/elsewhere|--dir names the folder of a headless run: add --headless
+--headless --dir $repo/build-release/kolvo2/data/sub|$repo/build-release/kolvo2/data/sub is, holds or lies in the build folder $repo/build-release,
+--headless --script $tmp/absent.txt|cannot read the button script "$tmp/absent.txt": No such file or directory
+--script $tmp/mine|cannot read the button script "$tmp/mine": it is a folder
 CASES
 [ "$(builds)" = "$before" ] || fail "nothing is built for a folder refused"
 [ "$(cat "$tmp/mine/notes.txt")" = "keep me" ] && [ "$(ls -A "$tmp/mine")" = notes.txt ] ||
   fail "a folder refused keeps what it held"
 [ -e "$tmp/empty/s.txt" ] || fail "a script in the headless folder is kept"
 [ "$(cat "$repo/run/kolvo2/Kolvo2.cfg")" = "the player's" ] || fail "the player's folder is kept"
+[ ! -e "$repo/build-release/kolvo2/data/sub" ] || fail "the build's data is left as it is"
+# The builds' lock never reaches through a link at its name: the file linked to keeps what
+# it held, and none is made where a link to nothing points.
+echo "the user's" > "$tmp/linked.txt"
+for target in "$tmp/linked.txt" "$tmp/nothing.txt"; do
+  ln -sfn "$target" "$repo/build-release/.play.lock"
+  playing --headless >/dev/null || fail "a link at the lock's name: $(cat err.txt)"
+done
+[ "$(cat "$tmp/linked.txt")" = "the user's" ] && [ ! -e "$tmp/nothing.txt" ] ||
+  fail "the lock reached through a link: $(cat "$tmp/linked.txt" 2>&1)"
 # A player's folder, and any folder that holds one, is never a headless run's: not on a fresh
 # checkout before a game was played, and not once a game in a window kept its record there.
 rm -rf "$repo/run"
@@ -244,6 +271,38 @@ esac
 [ "$one" != "$two" ] || fail "the two runs shared $one"
 [ ! -e "$one" ] && [ ! -e "$two" ] || fail "a run's folder goes when it ends"
 grep -q "waiting for it" one.txt two.txt || fail "the build that waits says so"
+
+# A headless play.sh killed outright (kill -9): its game is asked to quit and ends, and the
+# folder left behind goes at the next play.sh, which keeps the folder of a run still going.
+# The stand-in game says its process and folder in the file STARTED names, then stays.
+cat > "$repo/build-release/kolvo2/kolvo2" <<'GAME'
+#!/bin/sh
+[ -z "$STARTED" ] || { echo $$ >> "$tmp/running"; echo "$$ $(pwd)" > "$STARTED"; exec sleep 60; }
+GAME
+chmod +x "$repo/build-release/kolvo2/kolvo2"
+staying() {  # NAME: a headless play.sh in the background whose game stays; sets pid, game, folder
+  (cd "$repo" && export PATH="$tmp/stub:$PATH" tmp STARTED="$tmp/$1" && exec ./play.sh kolvo2 --headless) \
+    >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do [ ! -s "$tmp/$1" ] || break; sleep 0.1; done
+  read -r game folder < "$tmp/$1" || fail "the game of a play.sh in the background starts"
+}
+gone() {  # PID: true once the process has ended, within five seconds
+  for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+  return 1
+}
+staying killed
+{ kill -9 "$pid"; wait "$pid"; } 2>/dev/null || true  # without the shell's word on it
+gone "$game" || fail "the game of a play.sh killed ends"
+left=$folder
+staying live
+(cd "$repo" && PATH="$tmp/stub:$PATH" STARTED="" ./play.sh kolvo2 --headless) >/dev/null 2>&1 ||
+  fail "a run after a play.sh killed"
+[ ! -e "$left" ] || fail "the folder a play.sh killed left behind goes at the next run"
+[ -d "$folder" ] && kill -0 "$game" || fail "the folder of a run still going is kept"
+kill -TERM "$pid"
+wait "$pid" || true
+gone "$game" && [ ! -e "$folder" ] || fail "a play.sh asked to quit ends its game and removes its folder"
 
 # The game's exit status is play.sh's, and its folder goes all the same.
 printf '#!/bin/sh\necho "in $(pwd)"\nexit 3\n' > "$repo/build-release/kolvo2/kolvo2"

@@ -9,6 +9,8 @@
 
 namespace {
 
+using gp2x::host::SettingKind;
+using gp2x::host::SettingRow;
 using gp2x::host::Settings;
 using gp2x::host::settings_from_env;
 
@@ -175,6 +177,27 @@ TEST_F(EnvTest, TakesAndRefusesWhatPlayShDoes) {
     unsetenv("GP2X_OPTION_NAMES");
   }
   EXPECT_GT(rows, 0);
+}
+
+// play.sh's option reader checks the values in the order of the host's table of settings:
+// the host must read them in that order too, so that of two bad values both name the same.
+TEST_F(EnvTest, ReadsTheSettingsInTheOrderOfTheTable) {
+  std::vector<std::string> checked;  // the settings that refuse a value
+  for (const SettingRow& row : gp2x::host::kSettingRows)
+    if (row.kind != SettingKind::kPath && row.kind != SettingKind::kText) checked.push_back(row.variable);
+  ASSERT_GT(checked.size(), 8u);
+  for (size_t first = 0; first < checked.size(); ++first) {
+    for (size_t second = first + 1; second < checked.size(); ++second) {
+      set(checked[first].c_str(), "?");
+      set(checked[second].c_str(), "?");
+      Settings s;
+      std::string error;
+      EXPECT_FALSE(settings_from_env(&s, &error));
+      EXPECT_EQ(error.rfind(checked[first] + "=\"?\"", 0), 0u) << checked[second] << " set too: " << error;
+      unsetenv(checked[first].c_str());
+      unsetenv(checked[second].c_str());
+    }
+  }
 }
 
 }  // namespace

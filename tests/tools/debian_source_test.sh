@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # cmake/debian-source.sh fetches a pinned upstream tarball once into the folder of tarballs
 # and unpacks every later build folder from there without apt-get (so without the network);
-# a tarball that is not the pinned one is refused, fetched or found; two builds at once
-# fetch it once. The script runs from a copy beside a table of pins for a tarball made
-# here, and a stand-in apt-get serves or refuses it.
+# a tarball that is not the pinned one is refused, fetched or found, and a file named as the
+# folder of tarballs is said to be one; two builds at once fetch it once. The script runs
+# from a copy beside a table of pins for a tarball made here, and a stand-in apt-get serves
+# or refuses it.
 # Argument: cmake/debian-source.sh.
 set -euo pipefail
 script=$(realpath "$1")
@@ -65,6 +66,7 @@ done <<CASES
 a folder that holds another tarball|mkdir tarballs; cp other.tar.gz tarballs/pkg_1.0.orig.tar.gz|tarballs/pkg_1.0.orig.tar.gz has the SHA-256
 a mirror that serves another tarball|cp other.tar.gz mirror/pkg_1.0.orig.tar.gz|the fetched pkg_1.0.orig.tar.gz has the SHA-256
 a machine without the network|export MIRROR=off|put pkg_1.0.orig.tar.gz (SHA-256 $sum) in tarballs
+a file where the folder of tarballs goes|touch tarballs|tarballs, the folder of source tarballs, is not a folder
 CASES
 unset MIRROR
 [ ! -e tarballs/pkg_1.0.orig.tar.gz ] || fail "a tarball refused is not kept"
