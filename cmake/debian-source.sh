@@ -14,7 +14,7 @@ shift 2
 pins=$(dirname "$0")/debian-source.sha256
 mkdir -p "$dest"
 dest=$(cd "$dest" && pwd)
-exec {dest_lock}> "$dest/.lock"
+exec {dest_lock}<> "$dest/.lock"  # never emptied, even through a link
 flock "$dest_lock"
 
 pinned() {  # PACKAGE: "SUM NAME" of its upstream tarball
@@ -41,7 +41,7 @@ fetch() {  # PACKAGE NAME SUM
            "-DGP2X_SOURCE_TARBALLS=DIR, or move what stands there away" >&2
       return 1
     fi
-    if ! mkdir -p "$tarballs" || ! exec {cache_lock}> "$tarballs/.lock"; then
+    if ! mkdir -p "$tarballs" || ! exec {cache_lock}<> "$tarballs/.lock"; then
       echo "cannot use $tarballs as the folder of source tarballs: name another with" \
            "-DGP2X_SOURCE_TARBALLS=DIR" >&2
       return 1

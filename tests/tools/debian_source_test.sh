@@ -44,7 +44,12 @@ unpack build1/deps || fail "the first fetch: $(cat err.txt)"
   fail "the folder of tarballs holds the tarball and its lock alone: $(ls -A tarballs)"
 
 # Every later build folder, and the same one again, without the network.
+# The locks are never emptied, not even through a link planted at their names.
+echo "a user's file" > users.txt
+mkdir -p build2/deps && ln -s "$tmp/users.txt" build2/deps/.lock
+rm tarballs/.lock && ln -s "$tmp/users.txt" tarballs/.lock
 MIRROR=off unpack build2/deps || fail "a second build folder, offline: $(cat err.txt)"
+[ "$(cat users.txt)" = "a user's file" ] || fail "a lock's link keeps the file it leads to"
 MIRROR=off unpack build1/deps || fail "the first again, offline: $(cat err.txt)"
 cmp -s build1/deps/pkg/answer.c build2/deps/pkg/answer.c || fail "the same sources"
 [ "$(fetches)" = 1 ] || fail "apt-get is not asked again: $(cat apt.log)"
