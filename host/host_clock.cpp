@@ -73,7 +73,7 @@ uint64_t ns_for_counts(uint64_t counts, uint64_t rate) {
 
 enum class State { kRunning, kWaiting, kBlocked, kOutside, kEnded };
 
-struct Participant {
+struct Participant : std::enable_shared_from_this<Participant> {
   std::string role;
   std::shared_ptr<ClockSync> sync;  // the clock it was started on, kept for its whole life
   // Under sync->mutex.
@@ -81,12 +81,12 @@ struct Participant {
   uint64_t due = 0;                                  // waiting: the time it waits for
   const std::function<bool()>* cancelled = nullptr;  // waiting: its cancel condition
   const char* blocked_on = "";                       // blocked: the call it blocks in
+  Participant* waits_for = nullptr;                  // blocked: the thread that lets it go
   Participant* joiner = nullptr;                     // blocked until this thread ends
-  std::condition_variable runs;                      // its state turned to running
+  std::condition_variable runs;                      // it may run: its turn came
   bool cpu_known = false;
   clockid_t cpu{};
-  // What the main thread last saw of it while it ran; progress is a seam call or processor
-  // time.
+  // What the main thread last saw of it while it had its turn; progress is a seam call.
   bool seen = false;
   uint32_t seen_calls = 0;
   uint64_t seen_cpu = 0, seen_at = 0;
@@ -101,6 +101,10 @@ namespace {
 thread_local Participant* t_self = nullptr;
 thread_local const char* t_call = "no seam call";
 
+std::string name_of(const Participant& p, const Participant& main) {
+  return &p == &main ? p.role : "thread \"" + p.role + "\"";
+}
+
 }  // namespace
 
 // A clock's time and threads. It outlives the clock for a thread that still runs after the
@@ -114,7 +118,17 @@ struct ClockSync {
   std::atomic<int> running{0};
   std::atomic<int> waiting{0};
   uint64_t blocked_ns = 3 * kNsPerSecond;
-  std::vector<Participant*> threads;  // those not ended
+  std::vector<Participant*> threads;  // those not ended, in the order they were started
+  // The one running thread that may go on; the others that run wait for it to wait again,
+  // block or end. Null when none runs.
+  Participant* turn = nullptr;
+  // The main thread, while it waits for a lock or a join. Not in `threads`, never counted.
+  Participant main;
+
+  ClockSync() {
+    main.role = "the main thread";
+    main.sync = std::shared_ptr<ClockSync>(std::shared_ptr<ClockSync>(), this);  // not an owner
+  }
 
   // The one way a thread's state changes; under the mutex, as every call below. A main
   // thread that looks without the lock must never see a thread neither running nor due: a
@@ -124,7 +138,11 @@ struct ClockSync {
     const State from = p.state;
     if (from == to) return;
     p.state = to;
-    if (to == State::kRunning) running.fetch_add(1);
+    if (&p == &main) return settled.notify_all();
+    if (to == State::kRunning) {
+      running.fetch_add(1);
+      if (!turn) give_turn(&p);
+    }
     if (from == State::kWaiting || to == State::kWaiting) {
       waiting.fetch_add(to == State::kWaiting ? 1 : -1);
       uint64_t t = UINT64_MAX;
@@ -132,12 +150,28 @@ struct ClockSync {
         if (q->state == State::kWaiting) t = std::min(t, q->due);
       next.store(t);
     }
-    if (from == State::kRunning) running.fetch_sub(1);
-    if (to == State::kRunning) {
-      p.seen = false;
-      p.runs.notify_all();
+    if (from == State::kRunning) {
+      if (turn == &p) {
+        // The first started of those that run goes on.
+        const auto first = std::find_if(threads.begin(), threads.end(),
+                                        [](const Participant* q) { return q->state == State::kRunning; });
+        give_turn(first == threads.end() ? nullptr : *first);
+      }
+      running.fetch_sub(1);
     }
     settled.notify_all();
+  }
+
+  void give_turn(Participant* p) {
+    turn = p;
+    if (!p) return;
+    p->seen = false;
+    p->runs.notify_all();
+  }
+
+  // On the thread itself, once it is counted running: until it may go on.
+  void await_turn(std::unique_lock<std::mutex>& lock, Participant* self) {
+    self->runs.wait(lock, [this, self] { return turn == self; });
   }
 
   // Time moves to t (never back); each thread due by then runs before the lock is let go.
@@ -147,51 +181,98 @@ struct ClockSync {
       if (p->state == State::kWaiting && p->due <= t) become(*p, State::kRunning);
   }
 
-  // The main thread waits while a thread runs, looking now and then for one that is blocked
-  // outside the seam.
-  void settle(std::unique_lock<std::mutex>& lock) {
-    const uint64_t look_every = std::max<uint64_t>(blocked_ns / 4, 1000000);
+  uint64_t look_every() const { return std::max<uint64_t>(blocked_ns / 4, 1000000); }
+
+  // The main thread waits while a thread runs (unless `done` turns true first), looking now
+  // and then for one that keeps time waiting for too long.
+  void settle(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done = nullptr) {
     uint64_t looked = steady_ns();
-    while (running.load() > 0) {
-      settled.wait_for(lock, std::chrono::nanoseconds(look_every));
+    while (running.load() > 0 && !(done && done())) {
+      settled.wait_for(lock, std::chrono::nanoseconds(look_every()));
       const uint64_t at = steady_ns();
-      if (running.load() == 0 || at - looked < look_every) continue;
+      if (running.load() == 0 || at - looked < look_every()) continue;
       // A look that comes late saw the whole program stopped (in a debugger, say): the
       // threads' windows start afresh.
-      if (at - looked > 2 * look_every) {
-        for (Participant* p : threads) p->seen = false;
+      if (at - looked > 2 * look_every()) {
+        if (turn) turn->seen = false;
       } else {
-        look_for_blocked(at);
+        look_at_turn(at);
       }
       looked = at;
     }
   }
 
-  // A running thread that made no seam call and used no processor time since the main
-  // thread's look began blocks on something outside the seam, unless it waits for the
-  // layer's own work.
-  void look_for_blocked(uint64_t at) {
-    for (Participant* p : threads) {
-      if (p->state != State::kRunning) continue;
-      const uint32_t calls = p->calls.load();
-      timespec ts{};
-      const bool measured = p->in_layer_work.load() == 0 && p->cpu_known && clock_gettime(p->cpu, &ts) == 0;
-      const uint64_t cpu = static_cast<uint64_t>(ts.tv_sec) * kNsPerSecond + static_cast<uint64_t>(ts.tv_nsec);
-      if (measured && p->seen && calls == p->seen_calls && cpu == p->seen_cpu) {
-        if (at - p->seen_at >= blocked_ns) {
-          char text[256];
-          std::snprintf(text, sizeof text,
-                        "thread \"%s\" made no seam call and used no processor time for %.1f s while "
-                        "virtual time waited for it: it is blocked outside the seam (last seen in %s)",
-                        p->role.c_str(), static_cast<double>(at - p->seen_at) / kNsPerSecond, p->last_call.load());
-          fault(text);
-        }
-        continue;
+  // The thread whose turn it is must make a seam call within blocked_ns, unless it waits for
+  // the layer's own work. Its processor time only says how it failed.
+  void look_at_turn(uint64_t at) {
+    Participant* p = turn;
+    if (!p) return;
+    const uint32_t calls = p->calls.load();
+    timespec ts{};
+    const bool cpu_read = p->cpu_known && clock_gettime(p->cpu, &ts) == 0;
+    const uint64_t cpu = static_cast<uint64_t>(ts.tv_sec) * kNsPerSecond + static_cast<uint64_t>(ts.tv_nsec);
+    if (p->in_layer_work.load() == 0 && p->seen && calls == p->seen_calls) {
+      if (at - p->seen_at < blocked_ns) return;
+      char text[320];
+      const double s = static_cast<double>(at - p->seen_at) / kNsPerSecond;
+      if (cpu_read && cpu == p->seen_cpu) {
+        std::snprintf(text, sizeof text,
+                      "thread \"%s\" made no seam call and used no processor time for %.1f s while virtual "
+                      "time waited for it: it is blocked outside the seam (last seen in %s)",
+                      p->role.c_str(), s, p->last_call.load());
+      } else {
+        std::snprintf(text, sizeof text,
+                      "thread \"%s\" made no seam call for %.1f s while virtual time waited for it: it "
+                      "spins or works outside the seam, which a thread must come to within %.1f s (last "
+                      "seen in %s)",
+                      p->role.c_str(), s, static_cast<double>(blocked_ns) / kNsPerSecond, p->last_call.load());
       }
-      p->seen = measured;
-      p->seen_calls = calls;
-      p->seen_cpu = cpu;
-      p->seen_at = at;
+      fault(text);
+    }
+    p->seen = p->in_layer_work.load() == 0;
+    p->seen_calls = calls;
+    p->seen_cpu = cpu;
+    p->seen_at = at;
+  }
+
+  // What the main thread's wait waits for, followed from thread to thread: a message when
+  // nothing can ever end it (the lock's holder has ended, or the chain comes back), else
+  // empty. A thread the clock does not know may let go in its own time. The main thread
+  // waits for locks in steady play: nothing is allocated unless the run ends.
+  std::string deadlock() const {
+    const auto known = [this](const Participant* q) { return q && q->sync.get() == this; };
+    const Participant* p = main.waits_for;
+    size_t steps = 0;  // more than there are threads: the chain came back
+    for (; known(p) && p != &main && p->state == State::kBlocked && steps <= threads.size(); ++steps)
+      p = p->waits_for;
+    const bool ended = known(p) && p->state == State::kEnded;
+    if (!ended && p != &main && steps <= threads.size()) return "";
+    std::string text = "the main thread";
+    std::vector<const Participant*> chain{&main};
+    for (const Participant* q = &main;; q = q->waits_for) {
+      if (q != &main) text += ", which";
+      text += " waits in " + std::string(q->blocked_on) + " for " + name_of(*q->waits_for, main);
+      if (std::find(chain.begin(), chain.end(), q->waits_for) != chain.end()) return text + ": a deadlock";
+      if (q->waits_for->state == State::kEnded)
+        return text + ", which has ended holding the lock: nothing can let it go";
+      chain.push_back(q->waits_for);
+    }
+  }
+
+  // The main thread, blocked, until it is let go: time moves from due to due meanwhile.
+  void main_waits(std::unique_lock<std::mutex>& lock) {
+    const auto let_go = [this] { return main.state == State::kRunning; };
+    for (;;) {
+      settle(lock, let_go);
+      if (let_go()) return;
+      const std::string fault_text = deadlock();
+      if (!fault_text.empty()) fault(fault_text);
+      if (waiting.load() > 0) {
+        move_to(next.load());
+      } else {
+        // A thread outside the program, or one the clock does not know, lets go when it does.
+        settled.wait_for(lock, std::chrono::nanoseconds(look_every()));
+      }
     }
   }
 };
@@ -215,7 +296,7 @@ bool Clock::on_main_thread() {
 
 void Clock::advance(uint64_t ns) {
   if (!virtual_ || ns == 0) return;
-  advance_to(sync_->now.load() + ns);
+  advance_to(later(sync_->now.load(), ns));
 }
 
 void Clock::yield_real(uint64_t ns) {
@@ -227,18 +308,18 @@ void Clock::yield_real(uint64_t ns) {
 void Clock::advance_to(uint64_t t) {
   if (!virtual_) return;
   if (!on_main_thread()) return wait_until(t);
+  t = std::min(t, kEndOfTime);
   ClockSync& s = *sync_;
   // Nobody runs and nobody is due by then: the usual case, a register poll, costs no lock.
-  if (s.running.load() == 0 && s.next.load() > t) {
+  if (s.running.load() == 0 && (s.waiting.load() == 0 || s.next.load() > t)) {
     if (t > s.now.load()) s.now.store(t);
     return;
   }
   std::unique_lock<std::mutex> lock(s.mutex);
   for (;;) {
     s.settle(lock);
-    const uint64_t next = s.next.load();
-    if (next > t) break;
-    s.move_to(next);
+    if (s.waiting.load() == 0 || s.next.load() > t) break;
+    s.move_to(s.next.load());
   }
   s.move_to(t);
 }
@@ -252,6 +333,7 @@ void Clock::wait_until(uint64_t t, const std::function<bool()>& cancelled) {
     return;
   }
   if (on_main_thread()) return advance_to(t);
+  t = std::min(t, kEndOfTime);
   Participant* self = t_self;
   ClockSync& s = self ? *self->sync : *sync_;
   if (s.now.load() >= t) return;
@@ -264,7 +346,7 @@ void Clock::wait_until(uint64_t t, const std::function<bool()>& cancelled) {
   self->due = t;
   self->cancelled = cancelled ? &cancelled : nullptr;
   s.become(*self, State::kWaiting);
-  self->runs.wait(lock, [self] { return self->state == State::kRunning; });
+  s.await_turn(lock, self);
   self->cancelled = nullptr;
 }
 
@@ -283,16 +365,18 @@ std::shared_ptr<Participant> Clock::thread_starting(const char* role) {
   p->role = role ? role : "unnamed";
   p->sync = sync_;
   std::lock_guard<std::mutex> lock(sync_->mutex);
+  p->state = State::kEnded;  // not yet counted
   sync_->threads.push_back(p.get());
-  sync_->running.fetch_add(1);  // running from birth
+  sync_->become(*p, State::kRunning);  // running from birth
   return p;
 }
 
 void Clock::thread_begins(Participant* self) {
   t_self = self;
   if (!self) return;
-  std::lock_guard<std::mutex> lock(self->sync->mutex);
+  std::unique_lock<std::mutex> lock(self->sync->mutex);
   self->cpu_known = pthread_getcpuclockid(pthread_self(), &self->cpu) == 0;
+  self->sync->await_turn(lock, self);
 }
 
 void Clock::thread_ends(Participant* self) {
@@ -309,39 +393,31 @@ void Clock::thread_ends(Participant* self) {
 void Clock::join(Participant* thread) {
   if (!thread) return;
   ClockSync& s = *thread->sync;
+  Participant* self = on_main_thread() ? &s.main : t_self;
   std::unique_lock<std::mutex> lock(s.mutex);
   if (thread->state == State::kEnded) return;
-  if (!on_main_thread()) {
-    Participant* self = t_self;
-    if (!self) return s.settled.wait(lock, [thread] { return thread->state == State::kEnded; });
-    thread->joiner = self;
-    self->blocked_on = "gp2x::Thread::join";
-    s.become(*self, State::kBlocked);
-    self->runs.wait(lock, [self] { return self->state == State::kRunning; });
-    return;
-  }
-  for (;;) {
-    s.settle(lock);
-    if (thread->state == State::kEnded) return;
-    if (s.next.load() != UINT64_MAX) {
-      s.move_to(s.next.load());
-    } else if (std::any_of(s.threads.begin(), s.threads.end(),
-                           [](const Participant* p) { return p->state == State::kOutside; })) {
-      s.settled.wait(lock);  // the world answers when it does
-    } else {
-      // It can only be blocked.
-      fault("the main thread joins thread \"" + thread->role + "\", which is blocked in " + thread->blocked_on +
-            ", and no thread runs, waits for time or waits outside the program to let it go: a deadlock");
-    }
-  }
+  if (!self) return s.settled.wait(lock, [thread] { return thread->state == State::kEnded; });
+  thread->joiner = self;
+  self->blocked_on = "gp2x::Thread::join";
+  self->waits_for = thread;
+  s.become(*self, State::kBlocked);
+  lock.unlock();
+  release_awaited(self);
+}
+
+std::shared_ptr<Participant> Clock::caller() const {
+  if (t_self) return t_self->shared_from_this();
+  if (virtual_ && on_main_thread()) return std::shared_ptr<Participant>(sync_, &sync_->main);
+  return nullptr;
 }
 
 Participant* Clock::current() { return t_self; }
 
-void Clock::block(Participant* self, const char* on) {
+void Clock::block(Participant* self, const char* on, Participant* holder) {
   if (!self) return;
   std::lock_guard<std::mutex> lock(self->sync->mutex);
   self->blocked_on = on;
+  self->waits_for = holder;
   self->sync->become(*self, State::kBlocked);
 }
 
@@ -351,13 +427,24 @@ void Clock::unblock(Participant* thread) {
   thread->sync->become(*thread, State::kRunning);
 }
 
+void Clock::release_awaited(Participant* self) {
+  if (!self) return;
+  ClockSync& s = *self->sync;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (self == &s.main) return s.main_waits(lock);
+  s.await_turn(lock, self);
+}
+
 void Clock::go_outside(Participant* self) {
   if (!self) return;
   std::lock_guard<std::mutex> lock(self->sync->mutex);
   self->sync->become(*self, State::kOutside);
 }
 
-void Clock::come_back(Participant* self) { unblock(self); }
+void Clock::come_back(Participant* self) {
+  unblock(self);
+  release_awaited(self);
+}
 
 SeamCall::SeamCall(const char* name) : self_(t_self) {
   t_call = name;

@@ -1,25 +1,33 @@
 // The one clock of the host layer, and the program's threads in step with it.
 //
 // Real: steady time since the layer started; threads run as they will. Virtual (headless):
-// time moves only when the program's main thread sleeps or polls a live register, and every
-// other thread of the program moves in lock-step with it. The contract:
+// time moves only when the program's main thread sleeps, waits or polls a live register, and
+// every other thread of the program moves in lock-step with it. The contract:
 // - The program starts each other thread through the seam (gp2x::Thread), which registers it
 //   here as running before it runs. From then until it ends it is running, waiting for a time
-//   (a sleep, a device write), blocked on another thread (gp2x::Mutex, a join) or outside
-//   (gp2x::OutsideWait: waiting on the world, such as a name server).
+//   (a sleep, a device write, a read of the clock or of a live register), blocked on another
+//   thread (gp2x::Mutex, a join) or outside (gp2x::OutsideWait: waiting on the world, such as
+//   a name server).
 // - Whoever ends a wait or a block (the main thread reaching the time, the unlock, the end
 //   joined) counts the thread running again before it goes on, so there is never a gap.
 // - The main thread moves time only while no thread runs, and stops it at each moment a
-//   thread is due: that thread runs until it waits again, blocks or ends. So a run comes out
-//   the same however the machine schedules its threads. A sleep of 0 only lets the running
-//   threads get to their next wait.
-// - A main thread that joins a thread moves time from due to due until that thread ends.
-// - Faults of the program end the run with exit code 70 (kFaultExit) and a message on stderr
-//   naming the thread and the seam call it was last seen in: a thread time waits for that
-//   makes no seam call and uses no processor time for blocked_ms of real time (it is blocked
-//   outside the seam), a thread not started through the seam that waits for time, and a join
-//   that no thread can end (none runs, waits for time or is outside). The layer's own work
-//   (the emulated second core's passes for a sound write) is waited for however long it takes.
+//   thread is due. The threads let go together run one at a time, in the order they were
+//   started, each until it waits again, blocks or ends. So a run comes out the same however
+//   the machine schedules its threads. A sleep of 0 only lets the running threads get to
+//   their next wait.
+// - A main thread that joins a thread, or locks a gp2x::Mutex another thread holds, moves
+//   time from due to due until that thread ends or lets the lock go.
+// - Another thread's read of the clock costs it the time of a register read (GP2X_POLL_NS),
+//   waited for in lock-step; the main thread's costs nothing.
+// - A sleep or a time past the clock's range ends at its end (kEndOfTime); nothing wraps.
+// - A program thread that time waits for must come to the seam at least every blocked_ms of
+//   real time (three seconds), busy or not. Faults of the program end the run with exit
+//   code 70 (kFaultExit) and a message on stderr naming the thread and the seam call it was
+//   last seen in: a thread that breaks that rule (it spins on a flag, or it is blocked
+//   outside the seam), a thread not started through the seam that waits for time, and a wait
+//   of the main thread that nothing can end (a lock whose holder has ended, or a cycle of
+//   locks and joins back to it). The layer's own work (the emulated second core's passes for
+//   a sound write) is waited for however long it takes.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +37,14 @@
 namespace gp2x::host {
 
 constexpr uint64_t kNsPerSecond = 1000000000ull;
+// The last moment of the clock's range, about 292 years from the start: past any run, and
+// far enough below the top of 64 bits that a time plus a period, or a time that stands for
+// "never", stays above it.
+constexpr uint64_t kEndOfTime = static_cast<uint64_t>(INT64_MAX);
+// ns after t, or the end of the range.
+constexpr uint64_t later(uint64_t t, uint64_t ns) {
+  return t >= kEndOfTime || ns >= kEndOfTime - t ? kEndOfTime : t + ns;
+}
 // The exit code of a run the program's threads cannot go on with (sysexits' EX_SOFTWARE).
 constexpr int kFaultExit = 70;
 
@@ -72,12 +88,19 @@ class Clock {
   static void thread_ends(Participant* self);
   // Before the system's join: waits until the thread has ended (see the contract).
   static void join(Participant* thread);
+  // The calling thread as this clock knows it: a thread it counts, or the main thread of a
+  // virtual clock; null for others.
+  std::shared_ptr<Participant> caller() const;
   // The calling thread, when it is one the clock counts; null for the main thread and others.
   static Participant* current();
-  // It blocks on another thread (`on` names the call), and is counted running again by the
-  // thread that lets it go; it goes outside, and comes back. Nothing for null.
-  static void block(Participant* self, const char* on);
+  // A thread of caller() blocks in the call `on`, waiting for `holder` (null: a thread the
+  // clock does not know) to let it go; again while blocked, it names a new holder. unblock
+  // counts it running again; release_awaited then returns on its thread (a main thread moves
+  // time meanwhile, see above). Nothing for null.
+  static void block(Participant* self, const char* on, Participant* holder);
   static void unblock(Participant* thread);
+  static void release_awaited(Participant* self);
+  // It goes outside, and comes back. Nothing for null.
   static void go_outside(Participant* self);
   static void come_back(Participant* self);
 

@@ -232,7 +232,7 @@ void Runtime::tick() {
 void Runtime::poll() {
   // Another thread's read costs it the same virtual time, which it waits for in lock-step.
   if (!Clock::on_main_thread()) {
-    if (clock.is_virtual()) clock.wait_until(clock.now_ns() + settings.poll_ns);
+    if (clock.is_virtual()) clock.wait_until(later(clock.now_ns(), settings.poll_ns));
     return;
   }
   clock.advance(settings.poll_ns);
@@ -253,7 +253,7 @@ void Runtime::frame_done() {
 }
 
 void Runtime::sleep_ns(uint64_t ns) {
-  clock.wait_until(clock.now_ns() + ns);
+  clock.wait_until(later(clock.now_ns(), ns));
   tick();
 }
 

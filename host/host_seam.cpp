@@ -84,6 +84,16 @@ ssize_t write(int fd, const void* buffer, size_t count) {
   return ::write(fd, buffer, count);
 }
 
+namespace {
+
+// Another thread pays for its read of the virtual clock as for a register's, in lock-step,
+// so that one polling the clock sees time pass.
+void clock_read(host::Runtime& rt) {
+  if (rt.clock.is_virtual() && !host::Clock::on_main_thread()) rt.poll();
+}
+
+}  // namespace
+
 int gettimeofday(struct timeval* tv) {
   host::SeamCall call("gp2x::gettimeofday");
   host::Runtime& rt = runtime();
@@ -92,6 +102,7 @@ int gettimeofday(struct timeval* tv) {
     errno = EFAULT;
     return -1;
   }
+  clock_read(rt);
   const uint64_t us = rt.clock.now_ns() / 1000;
   tv->tv_sec = static_cast<time_t>(rt.settings.epoch_seconds + static_cast<int64_t>(us / 1000000));
   tv->tv_usec = static_cast<suseconds_t>(us % 1000000);
@@ -114,8 +125,10 @@ int nanosleep(const struct timespec* request, struct timespec* remain) {
     errno = EINVAL;
     return -1;
   }
-  runtime().sleep_ns(static_cast<uint64_t>(request->tv_sec) * 1000000000ull +
-                     static_cast<uint64_t>(request->tv_nsec));
+  const uint64_t seconds = static_cast<uint64_t>(request->tv_sec);
+  runtime().sleep_ns(seconds > host::kEndOfTime / host::kNsPerSecond
+                         ? host::kEndOfTime
+                         : host::later(seconds * host::kNsPerSecond, static_cast<uint64_t>(request->tv_nsec)));
   if (remain) *remain = timespec{0, 0};
   return 0;
 }
@@ -123,6 +136,7 @@ int nanosleep(const struct timespec* request, struct timespec* remain) {
 time_t time(time_t* out) {
   host::SeamCall call("gp2x::time");
   host::Runtime& rt = runtime();
+  clock_read(rt);
   time_t t = rt.clock.is_virtual()
                  ? static_cast<time_t>(rt.settings.epoch_seconds +
                                        static_cast<int64_t>(rt.clock.now_ns() / 1000000000ull))
@@ -236,17 +250,19 @@ void Thread::detach() {
 }
 
 // A recursive lock that hands itself over: the unlock gives it to the first thread waiting
-// and counts that thread running before it returns, so the clock never sees a gap.
+// and counts that thread running before it returns, so the clock never sees a gap. The clock
+// is told whom each waiting thread waits for, so that it can tell a lock that is never let go.
 struct Mutex::Impl {
   struct Waiter {
     std::thread::id id;
-    host::Participant* counted;
+    std::shared_ptr<host::Participant> known;  // as the clock knows it; null: not known
     bool given = false;
     Waiter* next = nullptr;
   };
   std::mutex mutex;
   std::condition_variable given;
   std::thread::id owner;
+  std::shared_ptr<host::Participant> holder;  // the owner as the clock knows it
   int depth = 0;
   Waiter* first = nullptr;
   Waiter* last = nullptr;
@@ -257,18 +273,27 @@ Mutex::~Mutex() { delete impl_; }
 
 void Mutex::lock() {
   host::SeamCall call("gp2x::Mutex::lock");
+  host::Runtime& rt = runtime();
   const std::thread::id me = std::this_thread::get_id();
+  std::shared_ptr<host::Participant> known = rt.clock.caller();
   std::unique_lock<std::mutex> lock(impl_->mutex);
   if (impl_->depth == 0 || impl_->owner == me) {
-    impl_->owner = me;
-    ++impl_->depth;
+    if (impl_->depth++ == 0) {
+      impl_->owner = me;
+      impl_->holder = std::move(known);
+    }
     return;
   }
-  Impl::Waiter waiter{me, host::Clock::current()};
+  Impl::Waiter waiter{me, std::move(known)};
   (impl_->last ? impl_->last->next : impl_->first) = &waiter;
   impl_->last = &waiter;
-  host::Clock::block(waiter.counted, "gp2x::Mutex::lock");
-  impl_->given.wait(lock, [&waiter] { return waiter.given; });
+  host::Participant* self = waiter.known.get();
+  if (!self) return impl_->given.wait(lock, [&waiter] { return waiter.given; });
+  host::Clock::block(self, "gp2x::Mutex::lock", impl_->holder.get());
+  lock.unlock();
+  const uint64_t before = rt.clock.now_ns();
+  host::Clock::release_awaited(self);
+  if (rt.clock.now_ns() != before) rt.tick();  // the main thread moved time to get it
 }
 
 void Mutex::unlock() {
@@ -276,13 +301,19 @@ void Mutex::unlock() {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   if (--impl_->depth > 0) return;
   Impl::Waiter* next = impl_->first;
-  if (!next) return;
+  if (!next) {
+    impl_->holder.reset();
+    return;
+  }
   impl_->first = next->next;
   if (!impl_->first) impl_->last = nullptr;
   impl_->owner = next->id;
+  impl_->holder = next->known;
   impl_->depth = 1;
   next->given = true;
-  host::Clock::unblock(next->counted);
+  host::Clock::unblock(next->known.get());
+  for (Impl::Waiter* w = impl_->first; w; w = w->next)
+    host::Clock::block(w->known.get(), "gp2x::Mutex::lock", impl_->holder.get());
   impl_->given.notify_all();
 }
 

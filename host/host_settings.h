@@ -46,8 +46,8 @@ struct Settings {
   int64_t epoch_seconds = 1767225600;    // virtual clock: wall time at time 0 (2026-01-01)
   uint32_t poll_ns = 2000;               // virtual time one spinning register read costs
   uint32_t blocked_ms = 3000;            // real time a thread that time waits for may go
-                                         // without a seam call or processor time before it
-                                         // is taken for blocked outside the seam
+                                         // without a seam call, busy or not, before the
+                                         // run ends
   uint16_t battery = 1000;               // "/dev/batt" reading (900 and above: full)
   int blit_busy_polls = 2;               // reads of the 2D engine status that see it busy
 

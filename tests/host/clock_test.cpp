@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -99,7 +100,8 @@ void busy_for(int ms) {
 }
 
 // A thread that time woke is waited for while it computes, however much longer than the
-// window for a blocked thread that takes, and until it ends.
+// window for a thread that keeps time waiting that takes, as long as it comes to the seam
+// within the window, and until it ends.
 TEST_F(HostTest, TimeWaitsForAWokenThreadAtWorkUntilItEnds) {
   settings_.blocked_ms = 300;
   reconfigure();
@@ -107,7 +109,10 @@ TEST_F(HostTest, TimeWaitsForAWokenThreadAtWorkUntilItEnds) {
   gp2x::Thread worker;
   ASSERT_TRUE(worker.start("worker", [&] {
     gp2x::usleep(1000);  // time wakes it at 1 ms
-    busy_for(1000);
+    for (int i = 0; i < 20; ++i) {
+      busy_for(50);
+      (void)gp2x::quit_requested();
+    }
     ended_at = host::now_ns();
   }));
   gp2x::usleep(2000);  // past the worker's wake-up
@@ -171,12 +176,177 @@ TEST_F(HostTest, AThreadTimeCannotWaitForEndsTheRun) {
          lock_after_a_nap(t, "waiter", lock);
          t.join();
        },
-       "the main thread joins thread \"waiter\", which is blocked in gp2x::Mutex::lock, and no thread runs, "
-       "waits for time or waits outside the program to let it go: a deadlock; the run ends"},
+       "the main thread waits in gp2x::Thread::join for thread \"waiter\", which waits in gp2x::Mutex::lock for "
+       "the main thread: a deadlock; the run ends"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EXIT(c.run(), testing::ExitedWithCode(host::kFaultExit), c.message);
+  }
+}
+
+// Every wait of a program over the seam alone ends as it would on the console, at the same
+// virtual moment on every run, or ends the run with a message naming the threads: a lock the
+// main thread waits for, a thread that polls the clock, a thread that never comes to the
+// seam, a lock nobody can let go, sleeps past the clock's range, many threads due together.
+TEST_F(HostTest, EveryWaitEndsOnTimeOrEndsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* what;
+    uint32_t poll_ns;
+    std::function<uint64_t()> run;  // the virtual time of its outcome
+    uint64_t at;                    // expected of run
+    const char* fault;              // instead: the run ends with kFaultExit and this message
+  };
+  const auto poll_until_a_millisecond = [] {
+    std::atomic<uint64_t> ended_at{0};
+    gp2x::Thread poller;
+    poller.start("poller", [&ended_at] {
+      gp2x::usleep(1000);
+      timeval from{}, now{};
+      gp2x::gettimeofday(&from);
+      do {
+        gp2x::gettimeofday(&now);
+      } while ((now.tv_sec - from.tv_sec) * 1000000 + (now.tv_usec - from.tv_usec) < 1000);
+      ended_at = host::now_ns();
+    });
+    poller.join();
+    return ended_at.load();
+  };
+  const auto poll_until_the_next_second = [] {
+    std::atomic<uint64_t> ended_at{0};
+    gp2x::Thread poller;
+    poller.start("poller", [&ended_at] {
+      const time_t from = gp2x::time(nullptr);
+      while (gp2x::time(nullptr) == from) {
+      }
+      ended_at = host::now_ns();
+    });
+    gp2x::usleep(5000000);
+    poller.join();
+    return ended_at.load();
+  };
+  const auto lock_held_by_a_sleeper = [] {
+    gp2x::Mutex lock;
+    gp2x::Thread holder;
+    holder.start("holder", [&lock] {
+      std::lock_guard<gp2x::Mutex> hold(lock);
+      gp2x::usleep(5000);
+    });
+    gp2x::usleep(1000);
+    lock.lock();
+    const uint64_t at = host::now_ns();
+    lock.unlock();
+    holder.join();
+    return at;
+  };
+  // The longest sleep five times over: past the range however wide time_t is.
+  const auto sleeps_past_the_end = [] {
+    const auto sleep_longest = [] {
+      const timespec longest{std::numeric_limits<time_t>::max(), 999999999};
+      for (int i = 0; i < 5; ++i) gp2x::nanosleep(&longest, nullptr);
+    };
+    gp2x::Thread sleeper;
+    sleeper.start("sleeper", sleep_longest);
+    gp2x::usleep(1000);
+    sleep_longest();
+    gp2x::usleep(1000);
+    sleeper.join();
+    return host::now_ns();
+  };
+  // 64 threads wake at the same moments and each logs under one lock.
+  const auto many_due_together = [] {
+    constexpr int kThreads = 64, kRounds = 3;
+    gp2x::Mutex lock;
+    std::vector<int> log, expected;
+    std::vector<std::unique_ptr<gp2x::Thread>> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.push_back(std::make_unique<gp2x::Thread>());
+      threads.back()->start("logger", [&lock, &log, i] {
+        for (int round = 0; round < kRounds; ++round) {
+          gp2x::usleep(1000);
+          std::lock_guard<gp2x::Mutex> hold(lock);
+          log.push_back(i);
+        }
+      });
+    }
+    gp2x::usleep(10000);
+    for (auto& t : threads) t->join();
+    for (int round = 0; round < kRounds; ++round)
+      for (int i = 0; i < kThreads; ++i) expected.push_back(i);
+    EXPECT_EQ(log, expected);
+    return host::now_ns();
+  };
+  const auto spin_on_a_flag = [] {
+    std::atomic<bool> flag{false};
+    gp2x::Thread spinner;
+    spinner.start("spinner", [&flag] {
+      gp2x::usleep(500);
+      while (!flag) {
+      }
+    });
+    gp2x::usleep(1000);
+    flag = true;
+    spinner.join();
+    return host::now_ns();
+  };
+  const auto lock_whose_holder_ended = [] {
+    gp2x::Mutex lock;
+    gp2x::Thread ticker, holder;
+    ticker.start("ticker", [] {
+      for (;;) gp2x::usleep(1000);
+    });
+    holder.start("holder", [&lock] { lock.lock(); });
+    holder.join();
+    lock.lock();
+    return host::now_ns();
+  };
+  const auto locks_in_a_cycle = [] {
+    gp2x::Mutex first, second;
+    gp2x::Thread ticker, other;
+    ticker.start("ticker", [] {
+      for (;;) gp2x::usleep(1000);
+    });
+    std::lock_guard<gp2x::Mutex> hold(first);
+    other.start("other", [&first, &second] {
+      std::lock_guard<gp2x::Mutex> hold_second(second);
+      gp2x::usleep(1000);
+      std::lock_guard<gp2x::Mutex> hold_first(first);
+    });
+    gp2x::usleep(2000);
+    second.lock();
+    return host::now_ns();
+  };
+  const Case cases[] = {
+      // First the faults: a death test runs the rows before its own again.
+      {"a thread spins on a flag the main thread sets", 0, spin_on_a_flag, 0,
+       "thread \"spinner\" made no seam call for [0-9.]+ s while virtual time waited for it: it spins or works "
+       "outside the seam, which a thread must come to within 0.2 s \\(last seen in gp2x::usleep\\); the run ends"},
+      {"the main thread locks a lock whose holder has ended", 0, lock_whose_holder_ended, 0,
+       "the main thread waits in gp2x::Mutex::lock for thread \"holder\", which has ended holding the lock: "
+       "nothing can let it go; the run ends"},
+      {"the main thread locks a lock held by a thread that waits for one it holds", 0, locks_in_a_cycle, 0,
+       "the main thread waits in gp2x::Mutex::lock for thread \"other\", which waits in gp2x::Mutex::lock for the "
+       "main thread: a deadlock; the run ends"},
+      {"the main thread locks a lock that a sleeping thread holds", 0, lock_held_by_a_sleeper, ms(5), nullptr},
+      {"a thread polls gettimeofday until 1 ms has passed", 2000, poll_until_a_millisecond, ms(2) + 2000, nullptr},
+      {"a thread polls time until the next second", 1000000, poll_until_the_next_second, ms(1000), nullptr},
+      {"sleeps past the clock's range", 0, sleeps_past_the_end, host::kEndOfTime, nullptr},
+      {"64 threads due together", 0, many_due_together, ms(10), nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings_.poll_ns = c.poll_ns;
+    settings_.blocked_ms = c.fault ? 200 : 3000;
+    if (c.fault) {
+      reconfigure();
+      EXPECT_EXIT(c.run(), testing::ExitedWithCode(host::kFaultExit), c.fault);
+      continue;
+    }
+    for (int run = 0; run < 3; ++run) {
+      reconfigure();
+      EXPECT_EQ(c.run(), c.at) << "run " << run;
+    }
   }
 }
 
