@@ -86,10 +86,11 @@ struct Participant : std::enable_shared_from_this<Participant> {
   std::condition_variable runs;                      // it may run: its turn came
   bool cpu_known = false;
   clockid_t cpu{};
-  // What the main thread last saw of it while it had its turn; progress is a seam call.
+  // What the main thread saw of it at its last look during its turn (its seam calls and
+  // processor time), and when that turn's window began; progress is giving the turn up.
   bool seen = false;
   uint32_t seen_calls = 0;
-  uint64_t seen_cpu = 0, seen_at = 0;
+  uint64_t seen_cpu = 0, turn_at = 0;
   // Written by the thread itself at every seam call, and around the layer's own work.
   std::atomic<const char*> last_call{"its start"};
   std::atomic<uint32_t> calls{0};
@@ -202,8 +203,9 @@ struct ClockSync {
     }
   }
 
-  // The thread whose turn it is must make a seam call within blocked_ns, unless it waits for
-  // the layer's own work. Its processor time only says how it failed.
+  // The thread whose turn it is must give it up (wait, block or end) within blocked_ns,
+  // unless it waits for the layer's own work: the threads behind it cannot run until it
+  // does. Its seam calls and its processor time only say how it failed.
   void look_at_turn(uint64_t at) {
     Participant* p = turn;
     if (!p) return;
@@ -211,28 +213,35 @@ struct ClockSync {
     timespec ts{};
     const bool cpu_read = p->cpu_known && clock_gettime(p->cpu, &ts) == 0;
     const uint64_t cpu = static_cast<uint64_t>(ts.tv_sec) * kNsPerSecond + static_cast<uint64_t>(ts.tv_nsec);
-    if (p->in_layer_work.load() == 0 && p->seen && calls == p->seen_calls) {
-      if (at - p->seen_at < blocked_ns) return;
-      char text[320];
-      const double s = static_cast<double>(at - p->seen_at) / kNsPerSecond;
-      if (cpu_read && cpu == p->seen_cpu) {
+    if (p->in_layer_work.load() == 0 && p->seen && at - p->turn_at >= blocked_ns) {
+      char text[400];
+      const double s = static_cast<double>(at - p->turn_at) / kNsPerSecond;
+      const double bound = static_cast<double>(blocked_ns) / kNsPerSecond;
+      if (calls != p->seen_calls) {
+        std::snprintf(text, sizeof text,
+                      "thread \"%s\" made seam calls but did not wait for %.1f s while virtual time waited "
+                      "for it: it spins on calls that take no time, and a thread must wait (sleep, lock, "
+                      "join) within %.1f s (last seen in %s)",
+                      p->role.c_str(), s, bound, p->last_call.load());
+      } else if (cpu_read && cpu == p->seen_cpu) {
         std::snprintf(text, sizeof text,
                       "thread \"%s\" made no seam call and used no processor time for %.1f s while virtual "
                       "time waited for it: it is blocked outside the seam (last seen in %s)",
                       p->role.c_str(), s, p->last_call.load());
       } else {
         std::snprintf(text, sizeof text,
-                      "thread \"%s\" made no seam call for %.1f s while virtual time waited for it: it "
-                      "spins or works outside the seam, which a thread must come to within %.1f s (last "
-                      "seen in %s)",
-                      p->role.c_str(), s, static_cast<double>(blocked_ns) / kNsPerSecond, p->last_call.load());
+                      "thread \"%s\" did not wait for %.1f s while virtual time waited for it: it spins "
+                      "or works outside the seam, and a thread must wait (sleep, lock, join) within %.1f "
+                      "s (last seen in %s)",
+                      p->role.c_str(), s, bound, p->last_call.load());
       }
       fault(text);
     }
+    // The window runs from the first look at this turn; the layer's own work starts it afresh.
+    if (!p->seen || p->in_layer_work.load() != 0) p->turn_at = at;
     p->seen = p->in_layer_work.load() == 0;
     p->seen_calls = calls;
     p->seen_cpu = cpu;
-    p->seen_at = at;
   }
 
   // What the main thread's wait waits for, followed from thread to thread: a message when

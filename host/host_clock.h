@@ -20,11 +20,13 @@
 // - Another thread's read of the clock costs it the time of a register read (GP2X_POLL_NS),
 //   waited for in lock-step; the main thread's costs nothing.
 // - A sleep or a time past the clock's range ends at its end (kEndOfTime); nothing wraps.
-// - A program thread that time waits for must come to the seam at least every blocked_ms of
-//   real time (three seconds), busy or not. Faults of the program end the run with exit
-//   code 70 (kFaultExit) and a message on stderr naming the thread and the seam call it was
-//   last seen in: a thread that breaks that rule (it spins on a flag, or it is blocked
-//   outside the seam), a thread not started through the seam that waits for time, and a wait
+// - A program thread whose turn it is must give the turn up (wait for a time, block or end)
+//   within blocked_ms of real time (three seconds), busy or not: the threads behind it, and
+//   time, wait for it. Faults of the program end the run with exit code 70 (kFaultExit) and
+//   a message on stderr naming the thread and the seam call it was last seen in: a thread
+//   that breaks that rule (it spins on a flag, with or without seam calls that take no time,
+//   or it is blocked outside the seam), a thread not started through the seam that waits
+//   for time, and a wait
 //   of the main thread that nothing can end (a lock whose holder has ended, or a cycle of
 //   locks and joins back to it). The layer's own work (the emulated second core's passes for
 //   a sound write) is waited for however long it takes.

@@ -99,11 +99,10 @@ void busy_for(int ms) {
   while (std::chrono::steady_clock::now() < until) n = n + 1;
 }
 
-// A thread that time woke is waited for while it computes, however much longer than the
-// window for a thread that keeps time waiting that takes, as long as it comes to the seam
-// within the window, and until it ends.
+// A thread that time woke is waited for while it computes, coming to the seam now and then,
+// until it ends: within the window for a thread that keeps its turn.
 TEST_F(HostTest, TimeWaitsForAWokenThreadAtWorkUntilItEnds) {
-  settings_.blocked_ms = 300;
+  settings_.blocked_ms = 3000;
   reconfigure();
   std::atomic<uint64_t> ended_at{0};
   gp2x::Thread worker;
@@ -290,6 +289,22 @@ TEST_F(HostTest, EveryWaitEndsOnTimeOrEndsTheRun) {
     spinner.join();
     return host::now_ns();
   };
+  // It comes to the seam all the time, but never waits: the setter behind it never runs.
+  const auto spin_on_calls_that_take_no_time = [] {
+    std::atomic<bool> flag{false};
+    gp2x::Thread spinner, setter;
+    spinner.start("spinner", [&flag] {
+      while (!flag) gp2x::quit_requested();
+    });
+    setter.start("setter", [&flag] {
+      gp2x::usleep(1000);
+      flag = true;
+    });
+    gp2x::usleep(2000);
+    spinner.join();
+    setter.join();
+    return host::now_ns();
+  };
   const auto lock_whose_holder_ended = [] {
     gp2x::Mutex lock;
     gp2x::Thread ticker, holder;
@@ -320,8 +335,14 @@ TEST_F(HostTest, EveryWaitEndsOnTimeOrEndsTheRun) {
   const Case cases[] = {
       // First the faults: a death test runs the rows before its own again.
       {"a thread spins on a flag the main thread sets", 0, spin_on_a_flag, 0,
-       "thread \"spinner\" made no seam call for [0-9.]+ s while virtual time waited for it: it spins or works "
-       "outside the seam, which a thread must come to within 0.2 s \\(last seen in gp2x::usleep\\); the run ends"},
+       "thread \"spinner\" did not wait for [0-9.]+ s while virtual time waited for it: it spins or works "
+       "outside the seam, and a thread must wait \\(sleep, lock, join\\) within 0.2 s \\(last seen in "
+       "gp2x::usleep\\); the run ends"},
+      {"a thread spins on seam calls that take no time, waiting for a thread behind it", 0,
+       spin_on_calls_that_take_no_time, 0,
+       "thread \"spinner\" made seam calls but did not wait for [0-9.]+ s while virtual time waited for it: it "
+       "spins on calls that take no time, and a thread must wait \\(sleep, lock, join\\) within 0.2 s \\(last "
+       "seen in gp2x::quit_requested\\); the run ends"},
       {"the main thread locks a lock whose holder has ended", 0, lock_whose_holder_ended, 0,
        "the main thread waits in gp2x::Mutex::lock for thread \"holder\", which has ended holding the lock: "
        "nothing can let it go; the run ends"},
