@@ -94,8 +94,8 @@ bool kind_spawns(int32_t kind) {
 }
 
 void enemy_update(game_object* obj, int32_t dt) {
-  // Kinds 0..2 and codes past the table have no update.
-  if (obj->kind < 3) return;
+  // No kind, the ship and its shot (0..2) and codes past the table have no update.
+  if (obj->kind <= kShipShot) return;
   const kind_routines* r = routines_of(obj->kind);
   if (r && r->update) r->update(obj, dt);
 }
@@ -112,18 +112,18 @@ void enemy_kill(uint16_t index) {
   const int32_t kind = o.kind, x = o.x, y = o.y;
   if (level_number <= 10) {
     const int32_t r = random_range(0, 1000) % 100;
-    if (r == 2 && kind != 18) spawn_kind(22, x, y);
-    if (r == 8 && kind != 18) spawn_kind(40, x, y);
+    if (r == 2 && kind != kEnemyShot) spawn_kind(kShieldSpinner, x, y);
+    if (r == 8 && kind != kEnemyShot) spawn_kind(kLifeSpinner, x, y);
   } else {
     const int32_t m = random_range(0, 1000) % 35;
-    if (m == 2 && kind != 18) spawn_kind(22, x, y);
-    if (m >= 3 && m <= 6 && kind != 18 && game_mode == 2) spawn_kind(118, x, y);
-    if (m == 8 && kind != 18 && level_number != 22 && level_number != 23) spawn_kind(40, x, y);
+    if (m == 2 && kind != kEnemyShot) spawn_kind(kShieldSpinner, x, y);
+    if (m >= 3 && m <= 6 && kind != kEnemyShot && game_mode == 2) spawn_kind(kTimeSpinner, x, y);
+    if (m == 8 && kind != kEnemyShot && level_number != 22 && level_number != 23) spawn_kind(kLifeSpinner, x, y);
   }
-  if (kind < 3) return;
+  if (kind <= kShipShot) return;
   // Two kinds die through another kind's routine and count as that kind.
-  const int32_t routine = kind == 35 ? 31 : kind == 108 ? 103 : kind;
-  if (kind == 11 && o.scale == 200) sfx_play(3);
+  const int32_t routine = kind == kLyingBar ? kUprightBar : kind == kHeavySpinner ? kTallySpinner : kind;
+  if (kind == kStarChaser && o.scale == 200) sfx_play(3);
   const kind_routines* r = routines_of(routine);
   if (r && r->kill) r->kill(index);
 }
@@ -158,7 +158,7 @@ void spawn_score_popup(int32_t points, int32_t x, int32_t y) {
   p.shadow_colour = 0xFFEA;
   if (popup_bonus_state > 5 && points != 0 && level_number == 17 && popup_bonus_state == 12) {
     sfx_play(4);
-    spawn_kind(21, x, y);
+    spawn_kind(kFixedTurret, x, y);
     popup_bonus_state = 0;
   }
 }
