@@ -19,7 +19,7 @@ void turn(game_object* o, int32_t dt) {
 }  // namespace
 
 void spawn_kind20(int32_t x, int32_t y, uint16_t colour, float spin) {
-  game_object* o = new_enemy(20, x, y);
+  game_object* o = new_enemy(kMenuSquare, x, y);
   if (!o) return;
   o->flags = kObjDrawn | kObjActive;
   o->timer = 0;
