@@ -5,6 +5,7 @@
 
 #include "pellax/base/fixed_math.h"
 #include "pellax/base/random.h"
+#include "pellax/game/core/kind_codes.h"
 #include "pellax/game/core/object_helpers.h"
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/run_state.h"
@@ -130,7 +131,7 @@ void create_player_ship() {
   if (i == kNoRecord) return;
   game_object& o = object_at(i);
   clear_record(o);
-  o.kind = 1;
+  o.kind = kShip;
   o.flags = 0;
   o.mass = 10.0f;
   load_model(o, kShipModel, 14, 0xFFFF);
@@ -215,7 +216,7 @@ void fire_player_shot() {
   const game_object& ship = *player_object;
   game_object& o = object_at(i);
   clear_record(o);
-  o.kind = 2;
+  o.kind = kShipShot;
   o.flags = kObjDrawn;
   o.mass = 1.0f;
   load_model(o, kShotModel, 3, 0xAD6A);
