@@ -106,11 +106,16 @@ void enter_level_select() {
   for (int32_t& t : zone_trophy) t = 0;
   free_objects_with_flags(kObjActive);
   const trophy_file files[] = {
-      {"miner", 111, &zone_trophy[0], 0x2800, 0xE400},    {"mayhem", 119, &zone_trophy[1], 0x6400, 0xE400},
-      {"wizkid", 120, &zone_trophy[2], 0xA000, 0xE400},   {"drunken", 121, &zone_trophy[3], 0xDC00, 0xE400},
-      {"poker", 122, &zone_trophy[4], 0x11800, 0xE400},   {"pelmore", 112, &timed_trophy[0], 0x2800, 0x5800},
-      {"dovrin", 112, &timed_trophy[1], 0x6400, 0x4400},  {"tov", 112, &timed_trophy[2], 0xA000, 0x3000},
-      {"quab", 112, &timed_trophy[3], 0xDC00, 0x1C00},    {"wilvatip", 112, &timed_trophy[4], 0x11800, 0x800},
+      {"miner", kTrophyA, &zone_trophy[0], 0x2800, 0xE400},
+      {"mayhem", kTrophyB, &zone_trophy[1], 0x6400, 0xE400},
+      {"wizkid", kTrophyC, &zone_trophy[2], 0xA000, 0xE400},
+      {"drunken", kTrophyD, &zone_trophy[3], 0xDC00, 0xE400},
+      {"poker", kTrophyE, &zone_trophy[4], 0x11800, 0xE400},
+      {"pelmore", kFixedShape, &timed_trophy[0], 0x2800, 0x5800},
+      {"dovrin", kFixedShape, &timed_trophy[1], 0x6400, 0x4400},
+      {"tov", kFixedShape, &timed_trophy[2], 0xA000, 0x3000},
+      {"quab", kFixedShape, &timed_trophy[3], 0xDC00, 0x1C00},
+      {"wilvatip", kFixedShape, &timed_trophy[4], 0x11800, 0x800},
   };
   for (const trophy_file& f : files) {
     if (!file_exists(f.name)) continue;
