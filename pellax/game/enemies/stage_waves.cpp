@@ -147,7 +147,7 @@ const wave_code kTrophy{nullptr, trophy_e};
 const wave_code kArmoured{nullptr, armoured_shooters};
 const wave_code kArmouredUntilTwoFall{nullptr, armoured_shooters_until_two_fall};
 
-// levels, goal, then, end, spawn step, bands of r (kind; 0 nothing; the chain boss with its
+// levels, goal, then, end, spawn step, bands of r (kind; kNothing: nothing; the chain boss with its
 // links and speed), own code.
 const wave kWaves[] = {
     {{0}, kills_of(kRock), left_at_most(kChasers, 0), kEnd1, form_a(kRock, 102400, 3, more_than(kRock, 1, 2)),
@@ -156,15 +156,15 @@ const wave kWaves[] = {
      {{24, kWinged}, {99, kTriangleBlock}}},
     {{2}, kills_of(kHexagon), left_at_most(kHexagonPiece, 2, kHexagon, 0), kEnd1,
      form_a(kHexagon, 81920, 1, more_than(kHexagonPiece, kHexagon, 6, 6, 14)),
-     {{39, kHexagon}, {49, kSquareDrifter}, {59, kTriangleBlock}, {99, 0}}},
+     {{39, kHexagon}, {49, kSquareDrifter}, {59, kTriangleBlock}, {99, kNothing}}},
     {{3}, kills_of(kDodger), left_at_most(kDodger, 0, kHexagon, 0), kEnd1, form_a(kDodger, 81920, 5),
-     {{59, kDodger}, {69, kTriangleBlock}, {74, kSquareDrifter}, {99, 0}}},
+     {{59, kDodger}, {69, kTriangleBlock}, {74, kSquareDrifter}, {99, kNothing}}},
     {{4}, kills_of(kShootingHunter), {}, kEnd3, form_b(kShootingHunter, 204800),
      {{32, kSquareDrifter}, {65, kChaser}, {99, kTriangleBlock}}},
     {{5, 111}, kills_of(kChaser), left_at_most(kChasers, 1), kEnd1, form_a(kChaser, 61440, 3),
      {{79, kChaser}, {89, kTriangleBlock}, {99, kSquareDrifter}}},
     {{6}, kills_of(kBigRock), left_at_most(kBigRock, 1), kEnd1, form_a(kBigRock, 122880, 2, more_than(kBigRock, 2, -1)),
-     {{59, kBigRock}, {94, kTriangleBlock}, {99, 0}}},
+     {{59, kBigRock}, {94, kTriangleBlock}, {99, kNothing}}},
     {{7}, kills_of(kMorpher), left_at_most(kChasers, 1), kEnd1, form_a(kMorpher, 40960, 6, more_than(kMorpher, 1, 10)),
      {{89, kMorpher}, {92, kColourTriangle}, {96, kSquareDrifter}, {99, kChaser}}},
     {{8}, kills_of(kStarChaser), left_at_most(kChasers, 1), kEnd1, form_a(kStarChaser, 122880, 2),
@@ -210,7 +210,7 @@ const wave kWaves[] = {
     {{25}, kills_of(kTurningBoss), {}, kEnd2, form_b(kTurningBoss, 204800), {}, &kPickups},
     {{26}, kills_of_all(), left_at_most(kAllKinds, 3), kEnd1, form_d(51200, 49, 13),
      {{79, kStandingShooter}, {89, kDriftingShooter}}},
-    {{27}, kills_of(kArmouredMorpher), {}, kEnd0, form_d(76800, 79), {{49, 0}, {89, kArmouredMorpher}}},
+    {{27}, kills_of(kArmouredMorpher), {}, kEnd0, form_d(76800, 79), {{49, kNothing}, {89, kArmouredMorpher}}},
     {{28}, kills_of(kRock, 8, kFixedTurret, 6), {}, kEnd1, own_spawns(4096000), {}, &kPair},
     {{29}, kills_of(kArmouredMorpher, 11, kBigRock, 4), {}, kEnd1, form_t(9216000),
      {{96, kTriangleBlock}, {99, kChaser}}, &kMineWalk},
@@ -224,7 +224,7 @@ const wave kWaves[] = {
      {{4, kTriangleBlock}, {9, kSquareDrifter}, {14, kRock}, {19, kMorpher}, {24, kBigRock}, {29, kChaser},
       {34, kHexagon}, {39, kStarChaser}, {44, kWinged}, {49, {kChainBoss, 3, 0.9f}}, {54, kStandingShooter},
       {59, kFixedTurret}, {64, kCrossBox}, {69, kRunaway}, {74, kDodger}, {79, kSmallRock}, {84, kColourTriangle},
-      {89, 0}}},
+      {89, kNothing}}},
     {{98}, kills_of(kRunaway), left_at_most(kAllKinds, 3), kEnd1,
      form_a(kRunaway, 51200, 7, more_than(kRunaway, 1, 10)),
      {{79, kRunaway}, {86, kMorpher}, {93, kDodger}, {99, kChaser}}},
