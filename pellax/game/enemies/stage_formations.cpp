@@ -22,7 +22,7 @@ struct item {
   int32_t x = 0, y = 0;
   step is = step::point;
   void (*code)() = nullptr;                                  // step::code
-  int32_t kind = 0;                                          // step::kind
+  int32_t kind = kNothing;                                   // step::kind
   int32_t dx = 0, dy = 0, count = 0;                         // step::run
   int32_t y_top = 0, y_bottom = 0, x_left = 0, x_right = 0;  // step::slider
 };
@@ -31,19 +31,19 @@ struct item {
 constexpr item as(int32_t kind) { return {0, 0, step::kind, nullptr, kind}; }
 // count points from (x, y), each (dx, dy) on from the one before.
 constexpr item run(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t count) {
-  return {x, y, step::run, nullptr, 0, dx, dy, count};
+  return {x, y, step::run, nullptr, kNothing, dx, dy, count};
 }
 // A sliding barrier with its travel: a y range given top-bottom, an x range left-right; a
 // zero pair for an axis it does not travel.
 constexpr item slider(int32_t x, int32_t y, int32_t y_top, int32_t y_bottom, int32_t x_left, int32_t x_right) {
-  return {x, y, step::slider, nullptr, 0, 0, 0, 0, y_top, y_bottom, x_left, x_right};
+  return {x, y, step::slider, nullptr, kNothing, 0, 0, 0, y_top, y_bottom, x_left, x_right};
 }
 constexpr item then(void (*code)()) { return {0, 0, step::code, code}; }
 
 void place(int32_t kind, int32_t x, int32_t y) { spawn_kind(kind, x * 256, y * 256); }
 
 void place_items(const item* first, const item* last) {
-  int32_t kind = 0;
+  int32_t kind = kNothing;
   for (const item* i = first; i != last; ++i) {
     switch (i->is) {
       case step::kind:
