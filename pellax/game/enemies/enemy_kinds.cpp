@@ -11,17 +11,15 @@
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/particles.h"
 #include "pellax/game/core/run_state.h"
+#include "pellax/game/enemies/kind_menu_square.h"
+#include "pellax/game/enemies/kinds_barriers.h"
+#include "pellax/game/enemies/kinds_blocks.h"
+#include "pellax/game/enemies/kinds_bosses.h"
+#include "pellax/game/enemies/kinds_chasers.h"
+#include "pellax/game/enemies/kinds_drifters.h"
+#include "pellax/game/enemies/kinds_splitters.h"
+#include "pellax/game/enemies/kinds_spinners.h"
 #include "pellax/platform/audio.h"
-
-// The families of kinds; each registers its own routines.
-void register_menu_square();
-void register_blocks();
-void register_drifters();
-void register_spinners();
-void register_chasers();
-void register_bosses();
-void register_splitters();
-void register_barriers();
 
 namespace {
 

@@ -1,8 +1,9 @@
 // The turning diamond that decorates the menus: no warp-in, never counted, never killed.
+#include "pellax/game/enemies/kind_menu_square.h"
+
 #include "pellax/game/core/object_helpers.h"
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/enemies/enemy_kinds.h"
-#include "pellax/game/enemies/menu_square.h"
 
 namespace {
 

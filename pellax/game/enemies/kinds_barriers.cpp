@@ -1,6 +1,8 @@
 // Barriers: heavy scoreless obstacles that shots and rams cannot harm and that cost a life
 // to touch. They spin in place or slide back and forth (one leans toward the ship on a
 // tether round its spawn point), cycling their colours through one palette.
+#include "pellax/game/enemies/kinds_barriers.h"
+
 #include <cmath>
 #include <initializer_list>
 

@@ -1,5 +1,7 @@
 // Blocks and the bonus shapes: kinds that never steer. They sit where they were placed
 // (a collision can set them drifting), and die with the standard burst.
+#include "pellax/game/enemies/kinds_blocks.h"
+
 #include <cstddef>
 
 #include "pellax/game/core/kind_census.h"

@@ -2,6 +2,8 @@
 // turning boss (104) that in the early zones swells, fades and changes the music when it
 // is nearly beaten, and the chain boss (9), a snake of arrowheads whose head weaves toward
 // the ship and fires while the links behind follow one another.
+#include "pellax/game/enemies/kinds_bosses.h"
+
 #include <cmath>
 #include <initializer_list>
 
@@ -13,6 +15,7 @@
 #include "pellax/game/core/run_state.h"
 #include "pellax/game/enemies/enemy_kinds.h"
 #include "pellax/game/enemies/kind_steps.h"
+#include "pellax/game/enemies/kinds_spinners.h"
 #include "pellax/platform/audio.h"
 
 int32_t chain_fire_counter = 0;

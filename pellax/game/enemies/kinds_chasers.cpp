@@ -2,6 +2,8 @@
 // ending; they differ in shape, numbers and the way they steer: the plain chaser, the star
 // and the two large ones that take several hits, the morphers, the winged one that chases
 // or aims and dashes, the dodger, the colour triangle and the runaway.
+#include "pellax/game/enemies/kinds_chasers.h"
+
 #include <cmath>
 #include <initializer_list>
 

@@ -1,5 +1,7 @@
 // Drifters: tumbling rocks with a random heading and speed that spin slowly and fly
 // straight until something hits them; the big rock breaks into three pieces.
+#include "pellax/game/enemies/kinds_drifters.h"
+
 #include <cmath>
 
 #include "pellax/base/random.h"

@@ -1,6 +1,8 @@
 // Kinds that turn in place rather than steer: the enemy shot every shooting kind fires, the
 // two turrets, the pulsing spinners (mostly pick-ups), the patrolling spinner and the two
 // mines that expire by age. (The menus' diamond has its own file.)
+#include "pellax/game/enemies/kinds_spinners.h"
+
 #include <cmath>
 
 #include "pellax/base/random.h"

@@ -1,5 +1,7 @@
 // The hexagon that splits into six homing pieces when shot, the drifting shooter, and the
 // two standing shooters that push away from their neighbours (one of them armoured).
+#include "pellax/game/enemies/kinds_splitters.h"
+
 #include <cmath>
 #include <initializer_list>
 

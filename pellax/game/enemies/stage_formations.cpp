@@ -10,7 +10,7 @@
 
 #include "pellax/base/random.h"
 #include "pellax/game/enemies/enemy_kinds.h"
-#include "pellax/game/enemies/kind_steps.h"
+#include "pellax/game/enemies/kinds_barriers.h"
 #include "pellax/game/enemies/stage_director.h"
 
 namespace {
