@@ -34,7 +34,7 @@
 int32_t zone_first_level = 0;
 int32_t mode_cursor = 0;
 int32_t stick_latch = 0;
-int32_t transition_step = 0;
+int32_t transition_step = kTransitionNone;
 int32_t transition_active = 0;
 int32_t attract_timer = 0;
 int32_t select_blink = 0;
@@ -102,7 +102,7 @@ void enter_level_select() {
   game_state = kStateLevelSelect;
   clear_particles();
   hide_player_ship();
-  transition_step = 0;
+  transition_step = kTransitionNone;
   for (int32_t& t : zone_trophy) t = 0;
   free_objects_with_flags(kObjActive);
   const trophy_file files[] = {
@@ -139,7 +139,7 @@ void start_zone() {
   screen_phase = 2;
   transition_timer = 0;
   transition_active = 1;
-  transition_step = 2;
+  transition_step = kTransitionFadeOut;
 }
 
 bool zone_is_open(int32_t z) { return z == 0 || (z >= 1 && z <= 4 && zone_open[z] == 1); }
@@ -194,7 +194,7 @@ void set_up_zone() {
   // The camera stays home while the new world fades in: the rest is made in the next frames.
   fade_and_build_world_window(difficulty_level, level_number, px(camera_x), px(camera_y));
   screen_phase = 4;
-  transition_step = 4;
+  transition_step = kTransitionWait;
 }
 
 void begin_run() {
@@ -342,7 +342,7 @@ void step_title(uint32_t) {
     return;
   }
   if (read_new_buttons() != 0) {
-    transition_step = 3;
+    transition_step = kTransitionTitleLeft;
     screen_phase = 4;
     place_player_ship_low();
     clear_particles();
@@ -351,7 +351,7 @@ void step_title(uint32_t) {
     free_objects_with_flags(kObjActive);
     return;
   }
-  if (transition_step == 3) enter_level_select();
+  if (transition_step == kTransitionTitleLeft) enter_level_select();
   if (screen_phase == 0) update_player_ship(1);
   update_objects();
   update_particles();
@@ -402,7 +402,7 @@ void step_level_select(uint32_t) {
       start_zone();
     }
   }
-  if (transition_step == 2 && game_mode != 1) {
+  if (transition_step == kTransitionFadeOut && game_mode != 1) {
     ++transition_timer;
     // The volume to come back to in the get-ready state, read before the first step down:
     // after it a volume of 0 and one of 8 would both read 0.
@@ -410,22 +410,22 @@ void step_level_select(uint32_t) {
     volume_down();
     if (master_volume_copy > 33) volume_down();
     // The last fade goes with the new world's build (set_up_zone), which overwrites most of it.
-    if (transition_timer == 14) transition_step = 1;
+    if (transition_timer == 14) transition_step = kTransitionZoneSetUp;
     else fade_world_image();
   }
-  if (transition_step == 4) continue_world_build();
-  if (transition_step == 1) {
+  if (transition_step == kTransitionWait) continue_world_build();
+  if (transition_step == kTransitionZoneSetUp) {
     set_up_zone();
     if (quit_requested) return;
   }
-  if (transition_step == 4) {
+  if (transition_step == kTransitionWait) {
     if (++transition_timer == 25) {
       screen_phase = 5;
-      transition_step = 5;
+      transition_step = kTransitionStart;
     }
   }
-  if (transition_step == 5) {
-    transition_step = 0;
+  if (transition_step == kTransitionStart) {
+    transition_step = kTransitionNone;
     begin_run();
   }
   player_dead = 0;
@@ -494,7 +494,7 @@ void step_high_scores(uint32_t) {
   if (read_new_buttons() == 0) return;
   free_objects_with_flags(kObjActive);
   game_state = kStateTitle;
-  transition_step = 0;
+  transition_step = kTransitionNone;
   attract_timer = 0;
   if (world_image_mode == 1) {
     level_number = 0;
