@@ -361,10 +361,11 @@ void step_level_select(uint32_t) {
   if (++select_blink > 13) select_blink = 0;
   camera_home();
   const int32_t code = read_stick_direction();
-  const bool up_down = (code >= 8 && code <= 10) || code == 1 || code == 2 || code == 16;
-  const bool left = (code >= 4 && code <= 6) || (up_down && game_mode != 1);
-  const bool right = code >= 12 && code <= 14;
-  if (code == 0) {
+  const bool up_down = (code >= kStickDownTowardLeft && code <= kStickDownTowardRight) || code == kStickUp ||
+                       code == kStickUpTowardLeft || code == kStickUpTowardRight;
+  const bool left = (code >= kStickLeftTowardUp && code <= kStickLeftTowardDown) || (up_down && game_mode != 1);
+  const bool right = code >= kStickRightTowardDown && code <= kStickRightTowardUp;
+  if (code == kStickNone) {
     stick_latch = 0;
   } else if (up_down && game_mode == 1) {
     if (!stick_latch) {
