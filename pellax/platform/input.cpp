@@ -16,26 +16,26 @@ int32_t stick_code_from_port(uint8_t port_m) {
   const uint32_t s = uint8_t(~port_m);
   auto has = [s](int bit) { return (s >> bit) & 1u; };
   // A diagonal contact pair wins over a single contact, in this order.
-  if (has(0) && has(1)) return 2;
-  if (has(0) && has(7)) return 16;
-  if (has(0)) return 1;
-  if (has(2) && has(1)) return 4;
-  if (has(2) && has(3)) return 6;
-  if (has(2)) return 5;
-  if (has(4) && has(3)) return 8;
-  if (has(4) && has(5)) return 10;
-  if (has(4)) return 9;
-  if (has(6) && has(7)) return 14;
-  if (has(6) && has(5)) return 12;
-  if (has(6)) return 13;
-  if (has(1)) return 3;
-  if (has(7)) return 15;
-  if (has(3)) return 7;
-  if (has(5)) return 11;
-  return 0;
+  if (has(0) && has(1)) return kStickUpTowardLeft;
+  if (has(0) && has(7)) return kStickUpTowardRight;
+  if (has(0)) return kStickUp;
+  if (has(2) && has(1)) return kStickLeftTowardUp;
+  if (has(2) && has(3)) return kStickLeftTowardDown;
+  if (has(2)) return kStickLeft;
+  if (has(4) && has(3)) return kStickDownTowardLeft;
+  if (has(4) && has(5)) return kStickDownTowardRight;
+  if (has(4)) return kStickDown;
+  if (has(6) && has(7)) return kStickRightTowardUp;
+  if (has(6) && has(5)) return kStickRightTowardDown;
+  if (has(6)) return kStickRight;
+  if (has(1)) return kStickUpLeft;
+  if (has(7)) return kStickUpRight;
+  if (has(3)) return kStickDownLeft;
+  if (has(5)) return kStickDownRight;
+  return kStickNone;
 }
 
 int32_t read_stick_direction() {
-  if (!io_regs) return 0;
+  if (!io_regs) return kStickNone;
   return stick_code_from_port(uint8_t(mmsp2::read16(io_regs, mmsp2::reg::kPortM) & mmsp2::buttons::kStick));
 }

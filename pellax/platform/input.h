@@ -21,9 +21,32 @@ constexpr uint32_t kButtonStickPush = gp2x::machine::buttons::kPush;
 // Every bit the word can hold.
 constexpr uint32_t kButtonWord = gp2x::machine::buttons::kPortCBits | gp2x::machine::buttons::kPortDBits;
 
+// The stick's direction codes: 0 none, then 1 up and counter-clockwise in steps of 22.5
+// degrees to 16. Each of the stick's eight contacts gives an odd code; an even code means
+// two neighbouring contacts are held (kStickLeftTowardUp: the left and the up-left ones).
+enum stick_code : int32_t {
+  kStickNone = 0,
+  kStickUp = 1,
+  kStickUpTowardLeft = 2,
+  kStickUpLeft = 3,
+  kStickLeftTowardUp = 4,
+  kStickLeft = 5,
+  kStickLeftTowardDown = 6,
+  kStickDownLeft = 7,
+  kStickDownTowardLeft = 8,
+  kStickDown = 9,
+  kStickDownTowardRight = 10,
+  kStickDownRight = 11,
+  kStickRightTowardDown = 12,
+  kStickRight = 13,
+  kStickRightTowardUp = 14,
+  kStickUpRight = 15,
+  kStickUpTowardRight = 16,
+};
+
 // The buttons now held (0 while the register window is closed).
 uint32_t read_buttons();
-// Stick direction: 0 none, 1 up, then counter-clockwise in steps of 22.5 degrees to 16.
+// The stick's direction, a stick_code (kStickNone while the register window is closed).
 int32_t read_stick_direction();
 // The same mapping from a stick byte as read (active low).
 int32_t stick_code_from_port(uint8_t port_m);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "pellax/game/core/kind_codes.h"
+
 // The parts of formations that are code, by what they place.
 enum class formation_part : uint8_t {
   station_debris,               // levels 13 and 28: bars and rocks at the default scale
@@ -27,7 +29,7 @@ struct formation_item {
   int32_t x = 0, y = 0;
   formation_step is = formation_step::point;
   formation_part part = formation_part::station_debris;  // formation_step::code
-  int32_t kind = 0;                                       // formation_step::kind
+  int32_t kind = kNothing;                                // formation_step::kind
   int32_t dx = 0, dy = 0, count = 0;                      // formation_step::run
   int32_t y_top = 0, y_bottom = 0, x_left = 0, x_right = 0;  // formation_step::slider
 };
@@ -39,13 +41,14 @@ constexpr formation_item as(int32_t kind) {
 }
 // count points from (x, y), each (dx, dy) on from the one before.
 constexpr formation_item run(int32_t x, int32_t y, int32_t dx, int32_t dy, int32_t count) {
-  return {x, y, formation_step::run, formation_part::station_debris, 0, dx, dy, count};
+  return {x, y, formation_step::run, formation_part::station_debris, kNothing, dx, dy, count};
 }
 // A sliding barrier with its travel: a y range given top-bottom, an x range left-right; a
 // zero pair for an axis it does not travel.
 constexpr formation_item slider(int32_t x, int32_t y, int32_t y_top, int32_t y_bottom, int32_t x_left,
                                 int32_t x_right) {
-  return {x, y, formation_step::slider, formation_part::station_debris, 0, 0, 0, 0, y_top, y_bottom, x_left, x_right};
+  return {x, y, formation_step::slider, formation_part::station_debris, kNothing, 0, 0, 0,
+          y_top, y_bottom, x_left, x_right};
 }
 // The part of the list that is code.
 constexpr formation_item then(formation_part part) { return {0, 0, formation_step::code, part}; }

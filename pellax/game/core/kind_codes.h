@@ -6,6 +6,7 @@
 #include <cstdint>
 
 enum kind_code : int32_t {
+  kNothing = 0,               // no kind: a record never spawned, or a spawn that makes nothing
   kShip = 1,                  // the player's ship
   kShipShot = 2,              // the player's shot
   kTriangleBlock = 3,         // the drifting triangle block

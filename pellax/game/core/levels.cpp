@@ -33,7 +33,7 @@ using code = wave_code_name;
 using part = formation_part;
 
 // number, zone, name, heading, quota, what its end clears, rules;
-// its wave: goal, then, end, spawn step, bands of r (kind; 0 nothing; the chain boss with
+// its wave: goal, then, end, spawn step, bands of r (kind; kNothing: nothing; the chain boss with
 // its links and speed), its own code;
 // its formation.
 const level kLevels[] = {
@@ -48,11 +48,11 @@ const level kLevels[] = {
     {2, kVesta, "- SHIELD UP! -", kNextUp, quota(1, 2), end_clears::nothing, kEarly,
      {kills_of(kHexagon), left_at_most(kHexagonPiece, 2, kHexagon, 0), kEnd1,
       form_a(kHexagon, 81920, 1, more_than(kHexagonPiece, kHexagon, 6, 6, 14)),
-      {{39, kHexagon}, {49, kSquareDrifter}, {59, kTriangleBlock}, {99, 0}}},
+      {{39, kHexagon}, {49, kSquareDrifter}, {59, kTriangleBlock}, {99, kNothing}}},
      {}},
     {3, kVesta, "- RAZORS -", kNextUp, quota(0, 5), end_clears::nothing, kEarly,
      {kills_of(kDodger), left_at_most(kDodger, 0, kHexagon, 0), kEnd1, form_a(kDodger, 81920, 5),
-      {{59, kDodger}, {69, kTriangleBlock}, {74, kSquareDrifter}, {99, 0}}},
+      {{59, kDodger}, {69, kTriangleBlock}, {74, kSquareDrifter}, {99, kNothing}}},
      {}},
     {4, kVesta, "- SHEEPIE! -", kBossLevel, quota(0, 1), end_clears::nothing, kEarly,
      {kills_of(kShootingHunter), {}, kEnd3, form_b(kShootingHunter, 204800),
@@ -64,7 +64,7 @@ const level kLevels[] = {
      {}},
     {6, kAres, "- WILD RED -", kNextUp, quota(3, 3), end_clears::nothing, kEarly,
      {kills_of(kBigRock), left_at_most(kBigRock, 1), kEnd1, form_a(kBigRock, 122880, 2, more_than(kBigRock, 2, -1)),
-      {{59, kBigRock}, {94, kTriangleBlock}, {99, 0}}},
+      {{59, kBigRock}, {94, kTriangleBlock}, {99, kNothing}}},
      {}},
     {7, kAres, "- NOVA -", kNextUp, quota(14, 14, 3), end_clears::nothing, kEarly,
      {kills_of(kMorpher), left_at_most(kChasers, 1), kEnd1, form_a(kMorpher, 40960, 6, more_than(kMorpher, 1, 10)),
@@ -208,7 +208,7 @@ const level kLevels[] = {
       as(kSquareBlock), run(230, 136, 0, 20, 5), run(550, 136, 0, 20, 5), run(230, 546, 0, 20, 5),
                         run(550, 546, 0, 20, 5)}},
     {27, kHades, "- SLIDERS -", kNextUp, quota(0, 14), end_clears::all, kWalled | kBossFades,
-     {kills_of(kArmouredMorpher), {}, kEnd0, form_d(76800, 79), {{49, 0}, {89, kArmouredMorpher}}},
+     {kills_of(kArmouredMorpher), {}, kEnd0, form_d(76800, 79), {{49, kNothing}, {89, kArmouredMorpher}}},
      {then(part::scattered_cross_boxes),
       as(kSquareBlock), {238, 570}, {238, 490}, {238, 510}, {238, 530}, {238, 550}, {238, 590}, {238, 610}, {238, 630},
                         {238, 470}, {136, 470}, {156, 470}, {176, 470}, {196, 470}, {216, 470},
@@ -269,7 +269,7 @@ const level kLevels[] = {
       {{4, kTriangleBlock}, {9, kSquareDrifter}, {14, kRock}, {19, kMorpher}, {24, kBigRock}, {29, kChaser},
        {34, kHexagon}, {39, kStarChaser}, {44, kWinged}, {49, {kChainBoss, 3, 0.9f}}, {54, kStandingShooter},
        {59, kFixedTurret}, {64, kCrossBox}, {69, kRunaway}, {74, kDodger}, {79, kSmallRock}, {84, kColourTriangle},
-       {89, 0}}},
+       {89, kNothing}}},
      {}},
     // Levels that no zone reaches: the director plays them when level_number is set to them.
     {98, kNoZone, "", kNextUp, kKeepsQuota, end_clears::nothing, kWalled,

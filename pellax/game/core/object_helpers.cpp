@@ -8,6 +8,7 @@
 #include "pellax/base/fixed_math.h"
 #include "pellax/base/random.h"
 #include "pellax/base/sine_fixed.h"
+#include "pellax/game/core/kind_codes.h"
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/run_state.h"
 
@@ -80,7 +81,7 @@ void transform_object(game_object* o) {
       if (v > o->max_y) o->max_y = v;
     }
   }
-  if (o->kind == 1 && shield_on) {
+  if (o->kind == kShip && shield_on) {
     o->min_x = o->min_y = -4608;
     o->max_x = o->max_y = 4608;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "pellax/game/core/kind_codes.h"
 #include "pellax/game/core/levels.h"
 #include "pellax/game/core/run_state.h"
 
@@ -78,7 +79,7 @@ int init_object_pools() {
   const bool low_start = has_rule(kFreshRecordsLow);
   for (game_object& o : object_pool->objects) {
     o.flags = 0;
-    o.kind = 0;
+    o.kind = kNothing;
     o.segment_count = 0;
     o.vx = o.vy = 0.0f;
     o.angle = 0.0f;
@@ -141,10 +142,10 @@ void free_objects_with_flags(uint16_t mask) {
 }
 
 void clear_object_shots() {
-  free_objects_where([](const game_object& o) { return o.kind == 2 || o.kind == 18; });
+  free_objects_where([](const game_object& o) { return o.kind == kShipShot || o.kind == kEnemyShot; });
 }
 
 void clear_enemies() {
-  free_objects_where([](const game_object& o) { return (o.flags & kObjActive) && o.kind != 0; });
+  free_objects_where([](const game_object& o) { return (o.flags & kObjActive) && o.kind != kNothing; });
 }
 

@@ -5,6 +5,7 @@
 
 #include "pellax/base/fixed_math.h"
 #include "pellax/base/random.h"
+#include "pellax/game/core/kind_codes.h"
 #include "pellax/game/core/levels.h"
 #include "pellax/game/core/object_helpers.h"
 #include "pellax/game/core/object_pool.h"
@@ -54,14 +55,14 @@ struct stick_row {
 
 stick_row stick_effect(int32_t code) {
   switch (code) {
-    case 1: case 2: case 16: return {0.0225f, 0.0f, 0.0f, 0.03f};
-    case 3: return {0.015f, -0.032f, 0.0f, 0.02f};
-    case 4: case 5: case 6: return {0.0f, -0.064f, 0.0f, 0.0f};
-    case 7: return {0.0f, -0.032f, 0.02f, 0.0f};
-    case 8: case 9: case 10: return {0.0f, 0.0f, 0.03f, 0.0f};
-    case 11: return {0.0f, 0.032f, 0.02f, 0.0f};
-    case 12: case 13: case 14: return {0.0f, 0.064f, 0.0f, 0.0f};
-    case 15: return {0.015f, 0.032f, 0.0f, 0.02f};
+    case kStickUp: case kStickUpTowardLeft: case kStickUpTowardRight: return {0.0225f, 0.0f, 0.0f, 0.03f};
+    case kStickUpLeft: return {0.015f, -0.032f, 0.0f, 0.02f};
+    case kStickLeftTowardUp: case kStickLeft: case kStickLeftTowardDown: return {0.0f, -0.064f, 0.0f, 0.0f};
+    case kStickDownLeft: return {0.0f, -0.032f, 0.02f, 0.0f};
+    case kStickDownTowardLeft: case kStickDown: case kStickDownTowardRight: return {0.0f, 0.0f, 0.03f, 0.0f};
+    case kStickDownRight: return {0.0f, 0.032f, 0.02f, 0.0f};
+    case kStickRightTowardDown: case kStickRight: case kStickRightTowardUp: return {0.0f, 0.064f, 0.0f, 0.0f};
+    case kStickUpRight: return {0.015f, 0.032f, 0.0f, 0.02f};
     default: return {0.0f, 0.0f, 0.0f, 0.0f};
   }
 }
@@ -131,7 +132,7 @@ void create_player_ship() {
   if (i == kNoRecord) return;
   game_object& o = object_at(i);
   clear_record(o);
-  o.kind = 1;
+  o.kind = kShip;
   o.flags = 0;
   o.mass = 10.0f;
   load_model(o, kShipModel, 14, 0xFFFF);
@@ -216,7 +217,7 @@ void fire_player_shot() {
   const game_object& ship = *player_object;
   game_object& o = object_at(i);
   clear_record(o);
-  o.kind = 2;
+  o.kind = kShipShot;
   o.flags = kObjDrawn;
   o.mass = 1.0f;
   load_model(o, kShotModel, 3, 0xAD6A);

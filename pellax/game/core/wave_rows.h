@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "pellax/game/core/kind_codes.h"
+
 // What a count names besides a kind code.
 enum : int32_t {
   kNoKind = -1,    // no test (in a goal or a condition), no cap (in form A)
@@ -62,11 +64,11 @@ constexpr condition left_at_most(int32_t kind, int32_t at_most, int32_t other, i
 // the music and the loop sound stop.
 enum end_kind { kEnd0, kEnd1, kEnd2, kEnd3, kEnd4 };
 
-// What one spawn makes: a kind (0: nothing); the chain boss (kChainBoss) with its links and
+// What one spawn makes: a kind (kNothing: nothing); the chain boss (kChainBoss) with its links and
 // speed. A kind alone converts to one.
 struct spawn_ref {
-  constexpr spawn_ref(int32_t kind_code = 0, int32_t chain_links = 0, float chain_speed = 0.0f)
-      : kind(kind_code), links(chain_links), speed(chain_speed) {}
+  constexpr spawn_ref(int32_t what = kNothing, int32_t chain_links = 0, float chain_speed = 0.0f)
+      : kind(what), links(chain_links), speed(chain_speed) {}
   int32_t kind;
   int32_t links;
   float speed;

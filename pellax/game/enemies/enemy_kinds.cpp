@@ -12,17 +12,15 @@
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/particles.h"
 #include "pellax/game/core/run_state.h"
+#include "pellax/game/enemies/kind_menu_square.h"
+#include "pellax/game/enemies/kinds_barriers.h"
+#include "pellax/game/enemies/kinds_blocks.h"
+#include "pellax/game/enemies/kinds_bosses.h"
+#include "pellax/game/enemies/kinds_chasers.h"
+#include "pellax/game/enemies/kinds_drifters.h"
+#include "pellax/game/enemies/kinds_splitters.h"
+#include "pellax/game/enemies/kinds_spinners.h"
 #include "pellax/platform/audio.h"
-
-// The families of kinds; each registers its own routines.
-void register_menu_square();
-void register_blocks();
-void register_drifters();
-void register_spinners();
-void register_chasers();
-void register_bosses();
-void register_splitters();
-void register_barriers();
 
 namespace {
 
@@ -95,8 +93,8 @@ bool kind_spawns(int32_t kind) {
 }
 
 void enemy_update(game_object* obj, int32_t dt) {
-  // Kinds 0..2 and codes past the table have no update.
-  if (obj->kind < 3) return;
+  // No kind, the ship and its shot (0..2) and codes past the table have no update.
+  if (obj->kind <= kShipShot) return;
   const kind_routines* r = routines_of(obj->kind);
   if (r && r->update) r->update(obj, dt);
 }
@@ -113,18 +111,18 @@ void enemy_kill(uint16_t index) {
   const int32_t kind = o.kind, x = o.x, y = o.y;
   if (!has_rule(kGenerousDrops)) {
     const int32_t r = random_range(0, 1000) % 100;
-    if (r == 2 && kind != 18) spawn_kind(22, x, y);
-    if (r == 8 && kind != 18) spawn_kind(40, x, y);
+    if (r == 2 && kind != kEnemyShot) spawn_kind(kShieldSpinner, x, y);
+    if (r == 8 && kind != kEnemyShot) spawn_kind(kLifeSpinner, x, y);
   } else {
     const int32_t m = random_range(0, 1000) % 35;
-    if (m == 2 && kind != 18) spawn_kind(22, x, y);
-    if (m >= 3 && m <= 6 && kind != 18 && game_mode == 2) spawn_kind(118, x, y);
-    if (m == 8 && kind != 18 && !has_rule(kNoLifeDrops)) spawn_kind(40, x, y);
+    if (m == 2 && kind != kEnemyShot) spawn_kind(kShieldSpinner, x, y);
+    if (m >= 3 && m <= 6 && kind != kEnemyShot && game_mode == 2) spawn_kind(kTimeSpinner, x, y);
+    if (m == 8 && kind != kEnemyShot && !has_rule(kNoLifeDrops)) spawn_kind(kLifeSpinner, x, y);
   }
-  if (kind < 3) return;
+  if (kind <= kShipShot) return;
   // Two kinds die through another kind's routine and count as that kind.
-  const int32_t routine = kind == 35 ? 31 : kind == 108 ? 103 : kind;
-  if (kind == 11 && o.scale == 200) sfx_play(3);
+  const int32_t routine = kind == kLyingBar ? kUprightBar : kind == kHeavySpinner ? kTallySpinner : kind;
+  if (kind == kStarChaser && o.scale == 200) sfx_play(3);
   const kind_routines* r = routines_of(routine);
   if (r && r->kill) r->kill(index);
 }
@@ -159,7 +157,7 @@ void spawn_score_popup(int32_t points, int32_t x, int32_t y) {
   p.shadow_colour = 0xFFEA;
   if (popup_bonus_state > 5 && points != 0 && has_rule(kPopupsBringTurrets) && popup_bonus_state == 12) {
     sfx_play(4);
-    spawn_kind(21, x, y);
+    spawn_kind(kFixedTurret, x, y);
     popup_bonus_state = 0;
   }
 }

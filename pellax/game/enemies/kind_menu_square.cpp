@@ -1,8 +1,9 @@
 // The turning diamond that decorates the menus: no warp-in, never counted, never killed.
+#include "pellax/game/enemies/kind_menu_square.h"
+
 #include "pellax/game/core/object_helpers.h"
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/enemies/enemy_kinds.h"
-#include "pellax/game/enemies/menu_square.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ void turn(game_object* o, int32_t dt) {
 }  // namespace
 
 void spawn_kind20(int32_t x, int32_t y, uint16_t colour, float spin) {
-  game_object* o = new_enemy(20, x, y);
+  game_object* o = new_enemy(kMenuSquare, x, y);
   if (!o) return;
   o->flags = kObjDrawn | kObjActive;
   o->timer = 0;

@@ -1,21 +1,10 @@
-// Steps that several enemy families share (steering toward the ship, keeping apart, the
-// muzzle point of a shot, headings), and the spawns one family makes of another's kinds
-// with arguments beyond (x, y): the enemy shot and the sliding barrier.
+// Steps that several enemy families share: steering toward the ship, keeping apart, the
+// muzzle point of a shot, headings.
 #pragma once
 
 #include <cstdint>
 
 struct game_object;
-
-// The enemy shot (kind 18) from (x, y) in 24.8 along an angle (0 up, clockwise) at a speed
-// in pixels per tick. No warp-in, not counted.
-void spawn_kind18(int32_t x, int32_t y, float angle, float speed);
-// The sliding barrier (kind 109) with its travel limits (24.8; a zero pair: no travel on
-// that axis).
-void spawn_kind109(int32_t x, int32_t y, int32_t y_top, int32_t y_bottom, int32_t x_right,
-                   int32_t x_left);
-// Shared by every chain head; never reset by a run (only a fresh start clears it).
-extern int32_t chain_fire_counter;
 
 // angle += spin x rate over dt, the world segments from it, then the drift by the velocity.
 void turn_and_drift(game_object* o, int32_t dt, float rate = 1.0f);

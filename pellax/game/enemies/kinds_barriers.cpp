@@ -1,6 +1,8 @@
 // Barriers: heavy scoreless obstacles that shots and rams cannot harm and that cost a life
 // to touch. They spin in place or slide back and forth (one leans toward the ship on a
 // tether round its spawn point), cycling their colours through one palette.
+#include "pellax/game/enemies/kinds_barriers.h"
+
 #include <cmath>
 #include <initializer_list>
 
@@ -49,9 +51,11 @@ struct barrier_kind {
 };
 
 const barrier_kind kBarriers[] = {
-    {101, kBouncer, 6, palette_colours},    {102, kOscillator, 7, oscillator_colours},
-    {107, kStar, 5, palette_colours},       {109, kSlider, 8, slider_colours},
-    {10, kTethered, 3, palette_colours},
+    {kBouncingBarrier, kBouncer, 6, palette_colours},
+    {kOscillatingBarrier, kOscillator, 7, oscillator_colours},
+    {kStarBarrier, kStar, 5, palette_colours},
+    {kSlidingBarrier, kSlider, 8, slider_colours},
+    {kTetherBarrier, kTethered, 3, palette_colours},
 };
 
 // Draws the spin, then the angle (the order the values are listed in).
@@ -159,10 +163,10 @@ void update_barrier(game_object* o, int32_t dt) {
   if (!warp_in_step(o, dt)) {
     o->timer += dt;
     switch (o->kind) {
-      case 101: bounce_vertically(o); break;
-      case 102: oscillate(o); break;
-      case 109: slide(o); break;
-      case 10: lean_velocity(o); break;
+      case kBouncingBarrier: bounce_vertically(o); break;
+      case kOscillatingBarrier: oscillate(o); break;
+      case kSlidingBarrier: slide(o); break;
+      case kTetherBarrier: lean_velocity(o); break;
       default: break;
     }
     if (o->timer > 3840) {
@@ -172,9 +176,9 @@ void update_barrier(game_object* o, int32_t dt) {
     }
   }
   // Barriers move only by their own steps: the spin, and the tether's lean.
-  o->angle += o->spin * (float(dt) / 256.0f) * (o->kind == 107 ? 0.25f : 1.0f);
+  o->angle += o->spin * (float(dt) / 256.0f) * (o->kind == kStarBarrier ? 0.25f : 1.0f);
   transform_object(o);
-  if (o->kind == 10) tether_step(o, dt);
+  if (o->kind == kTetherBarrier) tether_step(o, dt);
 }
 
 template <int K>

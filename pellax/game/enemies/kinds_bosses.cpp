@@ -2,6 +2,8 @@
 // turning boss (104) that in the early zones swells, fades and changes the music when it
 // is nearly beaten, and the chain boss (9), a snake of arrowheads whose head weaves toward
 // the ship and fires while the links behind follow one another.
+#include "pellax/game/enemies/kinds_bosses.h"
+
 #include <cmath>
 #include <initializer_list>
 
@@ -14,6 +16,7 @@
 #include "pellax/game/core/run_state.h"
 #include "pellax/game/enemies/enemy_kinds.h"
 #include "pellax/game/enemies/kind_steps.h"
+#include "pellax/game/enemies/kinds_spinners.h"
 #include "pellax/platform/audio.h"
 
 int32_t chain_fire_counter = 0;
@@ -103,9 +106,9 @@ struct boss_kind {
 };
 
 const boss_kind kBosses[] = {
-    {25, kShooter, 44, shooter_colours, true},
-    {27, kMineLayer, 50, layer_colours, true},
-    {104, kSkull, 50, layer_colours, false},
+    {kShootingHunter, kShooter, 44, shooter_colours, true},
+    {kMineHunter, kMineLayer, 50, layer_colours, true},
+    {kTurningBoss, kSkull, 50, layer_colours, false},
 };
 
 void spawn_boss(const boss_kind& k, int32_t x, int32_t y) {
@@ -134,12 +137,12 @@ void update_hunter(game_object* o, int32_t dt) {
     push_apart(o, 5120, 0.05f);
   }
   turn_and_drift(o, dt);
-  if (++o->counters[0] <= (K == 25 ? 28 : 15)) return;
+  if (++o->counters[0] <= (K == kShootingHunter ? 28 : 15)) return;
   random_range(0, 1000);  // drawn and never used
   int32_t mx, my;
   muzzle_point(o, o->angle, &mx, &my);
-  if (K == 25) spawn_kind18(mx, my, o->angle, 0.05f * float(difficulty_level) + 0.5f);
-  else spawn_kind(28, mx, my);
+  if (K == kShootingHunter) spawn_kind18(mx, my, o->angle, 0.05f * float(difficulty_level) + 0.5f);
+  else spawn_kind(kHunterMine, mx, my);
   o->counters[0] = 1;
 }
 
@@ -169,8 +172,8 @@ void fade_out(game_object* o, int32_t dt) {
     if (o->scale > 8) o->scale -= 8;
     o->hit_points = 8;
     if (o->scale < 39) {
-      --kind_alive[104];
-      ++kind_killed[104];
+      --kind_alive[kTurningBoss];
+      ++kind_killed[kTurningBoss];
     }
     if (o->scale < 9) {
       phase = 2;
@@ -198,23 +201,26 @@ template <int K>
 void kill_boss(uint16_t index) {
   game_object& o = object_at(index);
   const int32_t x = o.x, y = o.y;
-  if (K == 25 && has_rule(kHunterDeathChangesMusic)) switch_music("shs.lvl");
+  if (K == kShootingHunter && has_rule(kHunterDeathChangesMusic)) switch_music("shs.lvl");
   spark_burst(x, y, 40, spark_style{1, 1, 1, 0xA285, 0, 3000, 3.5f, 1024, 2048});
   spark_burst(x, y, 80, spark_style{3, 7, 7, 0xFD0A, 3000, 3000, 6.0f, 1024, 3072});
-  if (K == 104) switch_music("bety.lvl");
+  if (K == kTurningBoss) switch_music("bety.lvl");
   finish_kill(index, K);
   struct piece {
     int32_t kind, dx, dy;
   };
-  const piece debris[] = {{23, 0, -5}, {4, 0, 5},   {23, -5, 0}, {23, 5, 0},    {4, -10, 0},
-                          {23, 10, 0}, {23, 0, 10}, {4, 0, -10}, {23, 5, 5},    {23, -5, -5},
-                          {3, -25, -25}, {3, 25, -25}, {3, -25, 25}, {3, 25, 25}};
+  const piece debris[] = {{kRock, 0, -5},           {kSquareDrifter, 0, 5},    {kRock, -5, 0},
+                          {kRock, 5, 0},            {kSquareDrifter, -10, 0},  {kRock, 10, 0},
+                          {kRock, 0, 10},           {kSquareDrifter, 0, -10},  {kRock, 5, 5},
+                          {kRock, -5, -5},          {kTriangleBlock, -25, -25}, {kTriangleBlock, 25, -25},
+                          {kTriangleBlock, -25, 25}, {kTriangleBlock, 25, 25}};
   for (const piece& p : debris) spawn_kind(p.kind, x + p.dx, y + p.dy);
   for (uint16_t slot = 0; slot < 100; ++slot) {
-    if (K == 27 && slot < 10) sfx_play(3);
+    if (K == kMineHunter && slot < 10) sfx_play(3);
     const game_object& d = object_at(slot);
     if (!d.link.in_use || !(d.flags & kObjActive)) continue;
-    if (d.kind == 3 || d.kind == 4 || d.kind == 21 || d.kind == 23) kill_kind(d.kind, slot);
+    if (d.kind == kTriangleBlock || d.kind == kSquareDrifter || d.kind == kFixedTurret || d.kind == kRock)
+      kill_kind(d.kind, slot);
   }
 }
 
@@ -229,7 +235,7 @@ void set_links(game_object& o, uint16_t back, uint16_t front) {
 game_object* link_at(uint16_t slot) {
   if (slot == kNoLink || slot >= kObjectCount) return nullptr;
   game_object& o = object_at(slot);
-  return o.link.in_use && o.kind == 9 ? &o : nullptr;
+  return o.link.in_use && o.kind == kChainBoss ? &o : nullptr;
 }
 
 void paint(game_object& o, uint16_t colour) {
@@ -241,7 +247,7 @@ void spawn_chain(int32_t x, int32_t y, int32_t count, float speed) {
   uint16_t previous = kNoLink;
   bool made = false;
   for (int32_t i = 0; i < count; ++i) {
-    game_object* o = new_enemy(9, x, y);
+    game_object* o = new_enemy(kChainBoss, x, y);
     if (!o) break;
     const uint16_t slot = object_index(o);
     const bool last = i == count - 1;
@@ -266,7 +272,7 @@ void spawn_chain(int32_t x, int32_t y, int32_t count, float speed) {
   }
   // A chain cut short by a full pool still counts once: its last link leads it as a head,
   // and that head's death takes the count down again.
-  if (made) ++kind_alive[9];
+  if (made) ++kind_alive[kChainBoss];
 }
 
 // A link follows the one ahead: it waits until that one has moved off (30 px at the
@@ -355,8 +361,8 @@ void kill_link(uint16_t index) {
   }
   const bool was_head = front == nullptr;
   if (was_head) {
-    ++kind_killed[9];
-    --kind_alive[9];
+    ++kind_killed[kChainBoss];
+    --kind_alive[kChainBoss];
     sfx_play(3);
   }
   spark_burst(o.x, o.y, 60, spark_style{3, 1, 7, 0xA283, 0, 3000, 6.0f, 1024, 3072});

@@ -2,6 +2,8 @@
 // ending; they differ in shape, numbers and the way they steer: the plain chaser, the star
 // and the two large ones that take several hits, the morphers, the winged one that chases
 // or aims and dashes, the dodger, the colour triangle and the runaway.
+#include "pellax/game/enemies/kinds_chasers.h"
+
 #include <cmath>
 #include <initializer_list>
 
@@ -110,16 +112,16 @@ struct chaser_kind {
 };
 
 const chaser_kind kChasers[] = {
-    {5, 39, 4.0f, 0, 300, 10, kPlain, 6, 6, plain_colours, 5, 6},
-    {11, 47, 3.0f, 0, 400, 10, kStar, 5, 5, star_colours, 1, 2},
-    {105, 47, 3.0f, 0, 400, 10, kLargeA, 37, 37, large_a_colours, 1, 2},
-    {106, 47, 3.0f, 0, 400, 1, kLargeB, 50, 50, large_b_colours, 1, 2},
-    {12, 39, 4.0f, 0, 125, 10, kMorpherShape, 8, 8, morpher_colours, 11, 12},
-    {114, 39, 4.0f, 3, 450, 10, kArmoured, 15, 15, morpher_colours, 11, 12},
-    {17, 39, 3.0f, 0, 300, 10, kWingedShape, 8, 8, winged_colours, 11, 12},
-    {6, 39, 3.0f, 0, 250, 10, kDodgerShape, 8, 8, dodger_colours, 5, 6},
-    {7, 39, 4.0f, 0, 250, 10, kTriangle, 6, 3, triangle_colours, 5, 6},
-    {8, 7, 3.0f, 0, 200, 10, kRunawayShape, 8, 4, runaway_colours, 5, 6},
+    {kChaser, 39, 4.0f, 0, 300, 10, kPlain, 6, 6, plain_colours, 5, 6},
+    {kStarChaser, 47, 3.0f, 0, 400, 10, kStar, 5, 5, star_colours, 1, 2},
+    {kHornedGiant, 47, 3.0f, 0, 400, 10, kLargeA, 37, 37, large_a_colours, 1, 2},
+    {kTailedGiant, 47, 3.0f, 0, 400, 1, kLargeB, 50, 50, large_b_colours, 1, 2},
+    {kMorpher, 39, 4.0f, 0, 125, 10, kMorpherShape, 8, 8, morpher_colours, 11, 12},
+    {kArmouredMorpher, 39, 4.0f, 3, 450, 10, kArmoured, 15, 15, morpher_colours, 11, 12},
+    {kWinged, 39, 3.0f, 0, 300, 10, kWingedShape, 8, 8, winged_colours, 11, 12},
+    {kDodger, 39, 3.0f, 0, 250, 10, kDodgerShape, 8, 8, dodger_colours, 5, 6},
+    {kColourTriangle, 39, 4.0f, 0, 250, 10, kTriangle, 6, 3, triangle_colours, 5, 6},
+    {kRunaway, 7, 3.0f, 0, 200, 10, kRunawayShape, 8, 4, runaway_colours, 5, 6},
 };
 
 float s(float base, float extra) { return speed_scale(base, extra); }
@@ -137,27 +139,27 @@ void spawn_chaser(const chaser_kind& k, int32_t x, int32_t y) {
   o->scale = k.scale;
   // The draws: the runaway's turn and the winged one's behaviour first, then the spin's r,
   // the angle, and the velocity's factors.
-  const int32_t q = k.kind == 8 ? random_range(1, 100) : 0;
-  const int32_t behaviour = k.kind == 17 ? random_range(0, 271) : 0;
+  const int32_t q = k.kind == kRunaway ? random_range(1, 100) : 0;
+  const int32_t behaviour = k.kind == kWinged ? random_range(0, 271) : 0;
   const float r = float(random_range(0, 100));
   o->angle = random_angle();
   switch (k.kind) {
-    case 5:
+    case kChaser:
       o->spin = r / 2000.0f - 0.025f;
       random_drift(o, s(0.6f, 0.2f), 50, 120);
       break;
-    case 11:
-    case 105:
-    case 106:
+    case kStarChaser:
+    case kHornedGiant:
+    case kTailedGiant:
       o->spin = r / 5000.0f - 0.01f;
       random_drift(o, s(0.4f, 0.16f), 50, 120);
       break;
-    case 12:
-    case 114:
+    case kMorpher:
+    case kArmouredMorpher:
       o->spin = r / 2000.0f - 0.025f;
       random_drift(o, s(0.5f, 0.2f), 50, 120);
       break;
-    case 17:
+    case kWinged:
       o->work_b = behaviour % 2 == 1 ? 0 : 1;
       if (o->work_b == 0) {
         o->spin = r / 2000.0f - 0.025f;
@@ -168,13 +170,13 @@ void spawn_chaser(const chaser_kind& k, int32_t x, int32_t y) {
         move_along(o, o->angle, s(0.3f, 0.2f) * 0.03f);
       }
       break;
-    case 6:
+    case kDodger:
       o->spin = -(r / 2500.0f + 0.03f);
       break;
-    case 7:
+    case kColourTriangle:
       o->spin = r / 4000.0f - 0.0125f;
       break;
-    case 8: {
+    case kRunaway: {
       o->spin = q % 2 == 0 ? -(r / 1000.0f) - 0.02f : r / 1000.0f + 0.02f;
       float ux = 0.0f, uy = 0.0f;
       if (player_object && unit_vector(float(int64_t(x) - player_object->x) / 256.0f,
@@ -203,15 +205,15 @@ bool chaser_warp(game_object* o, int32_t dt) {
   const int32_t kind = o->kind;
   if (dt > o->timer) {
     o->flags &= ~kObjWarping;
-    o->timer = kind == 5 ? 12800 : 0;
-    o->scale = kind == 11 ? 512 : kind == 105 ? 400 : kind == 106 ? 100 : 0;
-    if (kind == 11 || kind == 105 || kind == 106) o->flags &= ~kObjBarrier;
+    o->timer = kind == kChaser ? 12800 : 0;
+    o->scale = kind == kStarChaser ? 512 : kind == kHornedGiant ? 400 : kind == kTailedGiant ? 100 : 0;
+    if (kind == kStarChaser || kind == kHornedGiant || kind == kTailedGiant) o->flags &= ~kObjBarrier;
   } else {
     o->timer -= dt;
-    const int32_t g = kind == 11 || kind == 105 ? 512 : 256;
-    o->scale = kind == 106 ? 60 : int32_t((int64_t(12800 - o->timer) * g) / 12800);
+    const int32_t g = kind == kStarChaser || kind == kHornedGiant ? 512 : 256;
+    o->scale = kind == kTailedGiant ? 60 : int32_t((int64_t(12800 - o->timer) * g) / 12800);
   }
-  if (kind == 17 && o->work_b == 1) {
+  if (kind == kWinged && o->work_b == 1) {
     o->spin = 0.0f;
     o->angle = heading_to_player(o);
   }
@@ -291,7 +293,7 @@ void dodge(game_object* o) {
   push_apart(o, 10240, 0.2f);
   walk_objects([&](uint16_t i) {
     const game_object& shot = object_at(i);
-    if (shot.kind != 2) return;
+    if (shot.kind != kShipShot) return;
     const float px = float(shot.x) / 256.0f, py = float(shot.y) / 256.0f;
     const float q2 = shot.vx * shot.vx + shot.vy * shot.vy;
     float t = (ox - px) * shot.vx + (oy - py) * shot.vy;
@@ -333,31 +335,31 @@ void update_chaser(game_object* o, int32_t dt) {
   }
   o->timer += dt;
   switch (o->kind) {
-    case 5: {
+    case kChaser: {
       int32_t m = int32_t(uint32_t(o->timer) % 51200u);
       if (m > 25599) m = 51200 - m;
       o->scale = m * 256 / 25600 + 128;
       steer(o, 51200, s(0.5f, 0.2f), 0.01f, 0.4f, 0.99f);
       break;
     }
-    case 12:
-    case 114:
+    case kMorpher:
+    case kArmouredMorpher:
       arms(o);
       steer(o, 51200, s(0.5f, 0.2f), 0.01f, 0.4f, 0.99f);
       break;
-    case 17:
+    case kWinged:
       wings(o);
       if (player_dead) break;
       if (o->work_b == 0) steer(o, (120 - 20 * difficulty_level) * 256, s(0.3f, 0.2f), 0.015f, 0.4f, 0.99f);
       else aim_and_dash(o, dt);
       break;
-    case 7:
+    case kColourTriangle:
       cycle_triangle_colours(o);
       steer(o, 12800, s(0.5f, 0.2f), 0.01f, 0.3f, 0.99f);
       break;
-    case 11:
-    case 105:
-    case 106:
+    case kStarChaser:
+    case kHornedGiant:
+    case kTailedGiant:
       if (!player_dead && o->timer > 51200) {
         int32_t nx, ny;
         if (find_object_near(o, 10240, &nx, &ny)) {
@@ -368,10 +370,10 @@ void update_chaser(game_object* o, int32_t dt) {
       }
       steer(o, 51200, s(0.4f, 0.16f), 0.012f, 0.35f, 0.98f);
       break;
-    case 6:
+    case kDodger:
       if (o->timer > 25600) dodge(o);
       break;
-    case 8:
+    case kRunaway:
       pulse_runaway_colour(o);
       break;
     default:
@@ -394,26 +396,26 @@ void two_bursts(const game_object& o, const burst_pair& b) {
 
 void chaser_sparks(const game_object& o) {
   switch (o.kind) {
-    case 5: two_bursts(o, {0x529F, 6, 6, 0x529F, 3, 3, 3000, 5120}); break;
-    case 11: two_bursts(o, {0x7FE5, 4, 2, 0x2D00, 4, 4, 2000, 7680}); break;
-    case 105: two_bursts(o, {0xF9E5, 1, 5, 0x2D00, 4, 4, 2000, 7680}); break;
-    case 106: two_bursts(o, {0xFFE5, 0, 4, 0x2D00, 4, 4, 2000, 7680}); break;
-    case 12:
-    case 114: two_bursts(o, {0xF95F, 5, 5, 0xFFE5, 4, 4, 2000, 5120}); break;
-    case 17: two_bursts(o, {0xF95F, 5, 5, 0x295F, 3, 3, 2000, 5120}); break;
-    case 6:
+    case kChaser: two_bursts(o, {0x529F, 6, 6, 0x529F, 3, 3, 3000, 5120}); break;
+    case kStarChaser: two_bursts(o, {0x7FE5, 4, 2, 0x2D00, 4, 4, 2000, 7680}); break;
+    case kHornedGiant: two_bursts(o, {0xF9E5, 1, 5, 0x2D00, 4, 4, 2000, 7680}); break;
+    case kTailedGiant: two_bursts(o, {0xFFE5, 0, 4, 0x2D00, 4, 4, 2000, 7680}); break;
+    case kMorpher:
+    case kArmouredMorpher: two_bursts(o, {0xF95F, 5, 5, 0xFFE5, 4, 4, 2000, 5120}); break;
+    case kWinged: two_bursts(o, {0xF95F, 5, 5, 0x295F, 3, 3, 2000, 5120}); break;
+    case kDodger:
       for (int32_t g = 0; g < 4; ++g)
         for (int32_t k = 0; k < 50; ++k)
           emit_spark(o.x, o.y, spark_style{uint16_t(k % 2), 6, 6, 0x67FF, g * 1000, 200, 8.0f, 512, 5120}, true);
       break;
-    case 7:
+    case kColourTriangle:
       for (int32_t k = 0; k < 100; ++k) {
         const int32_t c = random_range(0, 1000) % 6;
         emit_spark(o.x, o.y, spark_style{3, kSixGlows[c], kSixGlows[c], six_colour(c), 0, 4000, 6.0f, 1280, 3840},
                    false);
       }
       break;
-    case 8:
+    case kRunaway:
       spark_burst(o.x, o.y, 40, spark_style{1, 1, 1, 0xC94A, 0, 3000, 5.0f, 1280, 2048});
       spark_burst(o.x, o.y, 40, spark_style{3, 3, 1, 0xA95E, 2000, 3000, 7.0f, 1280, 3072});
       break;
@@ -425,7 +427,7 @@ void chaser_sparks(const game_object& o) {
 // The hit stages: some chasers change and live on through several kill calls.
 bool absorbs_kill(game_object& o) {
   switch (o.kind) {
-    case 11:
+    case kStarChaser:
       if (o.variant == 0) {
         o.variant = 1;
         o.scale = 350;
@@ -437,19 +439,19 @@ bool absorbs_kill(game_object& o) {
         return true;
       }
       return false;
-    case 105:
+    case kHornedGiant:
       if (o.scale <= 100) return false;
       ++o.variant;
       o.scale -= 50;
       transform_object(&o);
       return true;
-    case 106:
+    case kTailedGiant:
       if (o.scale >= 400) return false;
       ++o.variant;
       o.scale += 50;
       transform_object(&o);
       return true;
-    case 7:
+    case kColourTriangle:
       if (o.variant != 0) return false;
       o.variant = 1;
       return true;

@@ -1,5 +1,7 @@
 // Drifters: tumbling rocks with a random heading and speed that spin slowly and fly
 // straight until something hits them; the big rock breaks into three pieces.
+#include "pellax/game/enemies/kinds_drifters.h"
+
 #include <cmath>
 
 #include "pellax/base/random.h"
@@ -41,10 +43,10 @@ struct drifter_kind {
 };
 
 const drifter_kind kDrifters[] = {
-    {4, kSquare, 4, 0, 150, square_colours},
-    {23, kRockShape, 10, 1, 100, rock_colours},
-    {26, kSmallRockShape, 8, 0, 50, rock_colours},
-    {24, kBigRockShape, 15, 3, 800, rock_colours},
+    {kSquareDrifter, kSquare, 4, 0, 150, square_colours},
+    {kRock, kRockShape, 10, 1, 100, rock_colours},
+    {kSmallRock, kSmallRockShape, 8, 0, 50, rock_colours},
+    {kBigRock, kBigRockShape, 15, 3, 800, rock_colours},
 };
 
 void spawn_drifter(const drifter_kind& d, int32_t x, int32_t y) {
@@ -80,10 +82,10 @@ void drifter_kill(uint16_t index, int32_t kind) {
   spark_burst(x, y, 40, spark_style{1, 1, 1, 0xA285, 0, 3000, 3.5f, 1024, 2048});
   spark_burst(x, y, 80, spark_style{3, 7, 7, 0xFD0A, 3000, 3000, 6.0f, 1024, 3072});
   finish_kill(index, kind);
-  if (kind == 24) {
-    spawn_one<23>(x - 20, y - 20);
-    spawn_one<23>(x + 20, y + 20);
-    spawn_one<26>(x + 10, y - 10);
+  if (kind == kBigRock) {
+    spawn_one<kRock>(x - 20, y - 20);
+    spawn_one<kRock>(x + 20, y + 20);
+    spawn_one<kSmallRock>(x + 10, y - 10);
   }
 }
 

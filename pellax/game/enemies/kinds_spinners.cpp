@@ -1,6 +1,8 @@
 // Kinds that turn in place rather than steer: the enemy shot every shooting kind fires, the
 // two turrets, the pulsing spinners (mostly pick-ups), the patrolling spinner and the two
 // mines that expire by age. (The menus' diamond has its own file.)
+#include "pellax/game/enemies/kinds_spinners.h"
+
 #include <cmath>
 
 #include "pellax/base/random.h"
@@ -57,9 +59,9 @@ const int32_t kPatrol[][4] = {
     {-2559, -2560, -2559, 2559}, {-2559, 2559, -4607, 1279}, {-4607, 1279, -5631, -2048},
     {-5631, -2048, -5631, 4607}, {2560, 2559, 4608, 1279},   {4608, 1279, 5632, -2048},
     {5632, -2048, 5632, 4607},  {-1279, 1279, -1279, -1280}, {1280, 1279, 1280, -1280}};
-const int32_t kMine28[][4] = {{-4095, 2364, 0, 3644}, {0, 3644, 4096, 2364}, {4096, 2364, -1535, -5243},
+const int32_t kHunterMineShape[][4] = {{-4095, 2364, 0, 3644}, {0, 3644, 4096, 2364}, {4096, 2364, -1535, -5243},
                               {1536, -5243, -4095, 2364}};
-const int32_t kMine116[][4] = {{-4095, -1024, 0, 4095}, {4096, -1024, 0, 4095}, {4096, 1023, 0, -4096},
+const int32_t kWalkingMineShape[][4] = {{-4095, -1024, 0, 4095}, {4096, -1024, 0, 4095}, {4096, 1023, 0, -4096},
                                {-4095, 1023, 0, -4096}};
 
 uint32_t row_colour(int32_t, int32_t variant) {
@@ -81,11 +83,16 @@ struct spinner_kind {
 };
 
 const spinner_kind kSpinners[] = {
-    {21, kTurret, 16, 3, 4, 800, 60.0f, role::turret},   {115, kTurret, 16, 3, 4, 800, 60.0f, role::turret},
-    {22, kShield, 19, 19, 5, 0, 60.0f, role::spinner},   {118, kTime, 17, 17, 5, 0, 60.0f, role::spinner},
-    {40, kLife, 8, 8, 5, 0, 60.0f, role::spinner},       {103, kCounter, 7, 7, 5, 0, 60.0f, role::spinner},
-    {108, kHeavy, 13, 13, 99, 0, 599.0f, role::spinner}, {123, kPatrol, 12, 12, 5, 0, 60.0f, role::spinner},
-    {28, kMine28, 4, 4, 0, 0, 4.0f, role::mine},         {116, kMine116, 4, 4, 0, 0, 4.0f, role::mine},
+    {kFixedTurret, kTurret, 16, 3, 4, 800, 60.0f, role::turret},
+    {kSpinningTurret, kTurret, 16, 3, 4, 800, 60.0f, role::turret},
+    {kShieldSpinner, kShield, 19, 19, 5, 0, 60.0f, role::spinner},
+    {kTimeSpinner, kTime, 17, 17, 5, 0, 60.0f, role::spinner},
+    {kLifeSpinner, kLife, 8, 8, 5, 0, 60.0f, role::spinner},
+    {kTallySpinner, kCounter, 7, 7, 5, 0, 60.0f, role::spinner},
+    {kHeavySpinner, kHeavy, 13, 13, 99, 0, 599.0f, role::spinner},
+    {kPatrolSpinner, kPatrol, 12, 12, 5, 0, 60.0f, role::spinner},
+    {kHunterMine, kHunterMineShape, 4, 4, 0, 0, 4.0f, role::mine},
+    {kWalkingMine, kWalkingMineShape, 4, 4, 0, 0, 4.0f, role::mine},
 };
 
 void spawn_spinner(const spinner_kind& k, int32_t x, int32_t y) {
@@ -227,7 +234,7 @@ void kill_shot(uint16_t index) {
 }  // namespace
 
 void spawn_kind18(int32_t x, int32_t y, float angle, float speed) {
-  game_object* o = new_enemy(18, x, y);
+  game_object* o = new_enemy(kEnemyShot, x, y);
   if (!o) return;
   o->flags = kObjDrawn | kObjActive;
   o->timer = 0;

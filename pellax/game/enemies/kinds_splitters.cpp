@@ -1,5 +1,7 @@
 // The hexagon that splits into six homing pieces when shot, the drifting shooter, and the
 // two standing shooters that push away from their neighbours (one of them armoured).
+#include "pellax/game/enemies/kinds_splitters.h"
+
 #include <cmath>
 #include <initializer_list>
 
@@ -53,10 +55,10 @@ struct splitter_kind {
 };
 
 const splitter_kind kKinds[] = {
-    {13, 15, 6.0f, 0, 200, kHexagonShape, 9, 6, hexagon_colours},
-    {15, 7, 4.0f, 0, 300, kDrifter, 6, 6, drifter_colours},
-    {16, 39, 4.0f, 0, 400, kStanding, 8, 6, standing_colours},
-    {117, 39, 4.0f, 15, 400, kArmoured, 14, 14, armoured_colours},
+    {kHexagon, 15, 6.0f, 0, 200, kHexagonShape, 9, 6, hexagon_colours},
+    {kDriftingShooter, 7, 4.0f, 0, 300, kDrifter, 6, 6, drifter_colours},
+    {kStandingShooter, 39, 4.0f, 0, 400, kStanding, 8, 6, standing_colours},
+    {kArmouredShooter, 39, 4.0f, 15, 400, kArmoured, 14, 14, armoured_colours},
 };
 
 // The draws in the order the values are listed: spin, angle, then the velocity's factors
@@ -64,11 +66,12 @@ const splitter_kind kKinds[] = {
 void spawn_splitter(const splitter_kind& k, int32_t x, int32_t y) {
   game_object* o = new_enemy(k.kind, x, y, {k.flags, k.mass, k.hit_points, k.score});
   if (!o) return;
-  const int32_t r = k.kind == 16 || k.kind == 117 ? random_range(0, 200) : random_range(0, 100);
-  o->spin = float(r) / 2500.0f - (k.kind == 13 ? 0.02f : 0.04f);
+  const bool standing = k.kind == kStandingShooter || k.kind == kArmouredShooter;
+  const int32_t r = standing ? random_range(0, 200) : random_range(0, 100);
+  o->spin = float(r) / 2500.0f - (k.kind == kHexagon ? 0.02f : 0.04f);
   o->angle = random_angle();
-  if (k.kind == 13 || k.kind == 15) {
-    random_drift(o, k.kind == 13 ? s(0.35f, 0.05f) : s(0.47f, 0.07f), 80, 150);
+  if (k.kind == kHexagon || k.kind == kDriftingShooter) {
+    random_drift(o, k.kind == kHexagon ? s(0.35f, 0.05f) : s(0.47f, 0.07f), 80, 150);
   } else {
     const int32_t f = random_range(80, 120);
     o->work_f = s(0.8f, 0.3f) * float(f) / 256.0f;
@@ -83,7 +86,7 @@ constexpr kind_spawn_fn spawn_one = spawn_from_table<kKinds, spawn_splitter, K>;
 // The warp-in; the hexagon is proof against the ship until it has fully arrived.
 bool arrive(game_object* o, int32_t dt) {
   if (!warp_in_step(o, dt)) return false;
-  if (o->kind == 13 && !(o->flags & kObjWarping)) o->flags &= ~kObjBarrier;
+  if (o->kind == kHexagon && !(o->flags & kObjWarping)) o->flags &= ~kObjBarrier;
   return true;
 }
 
@@ -143,7 +146,7 @@ void spawn_piece(const game_object& parent, int32_t i) {
   unit_vector(float(int64_t(p1x) + p2x) / 256.0f, float(int64_t(p1y) + p2y) / 256.0f, &ux, &uy);
   const int32_t cx = clamp_int32(int64_t(parent.x) + round_to_int(16.0f * 256.0f * ux));
   const int32_t cy = clamp_int32(int64_t(parent.y) + round_to_int(16.0f * 256.0f * uy));
-  game_object* o = new_enemy(14, cx, cy);
+  game_object* o = new_enemy(kHexagonPiece, cx, cy);
   if (!o) return;
   o->flags = kObjDrawn | kObjActive | kObjKeptApart;
   o->timer = 0;
@@ -170,7 +173,7 @@ void spawn_piece(const game_object& parent, int32_t i) {
   o->hit_count = 3;
   for (int32_t k = 0; k < 3; ++k) add_parallel_segments(o, k, 1, shape_scale * 5 / 6);
   transform_object(o);
-  ++kind_alive[14];
+  ++kind_alive[kHexagonPiece];
 }
 
 // Homes on the ship by a fixed step a frame, damped above its limit, kept 20 px apart.
@@ -190,13 +193,13 @@ void kill_hexagon(uint16_t index) {
     return;
   spark_burst(o.x, o.y, 40, spark_style{1, 2, 2, 0x57EA, 0, 3000, 3.5f, 1024, 2048});
   for (int32_t i = 0; i < 6; ++i) spawn_piece(o, i);
-  finish_kill(index, 13);
+  finish_kill(index, kHexagon);
 }
 
 void kill_piece(uint16_t index) {
   const game_object& o = object_at(index);
   spark_burst_jittered(o.x, o.y, 50, spark_style{3, 2, 2, 0x57EA, 0, 1000, 5.0f, 768, 5120});
-  finish_kill(index, 14);
+  finish_kill(index, kHexagonPiece);
 }
 
 template <int K>

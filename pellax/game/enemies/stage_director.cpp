@@ -101,7 +101,7 @@ void form_b_step(const wave& w) {
   director_timer = 0;
   if (kind_alive[s.boss.kind] + kind_killed[s.boss.kind] < kill_quota) {
     for (const spawn_ref& boss : {s.boss, s.second_boss}) {
-      if (boss.kind == 0) continue;
+      if (boss.kind == kNothing) continue;
       int32_t x, y;
       pick_spawn_position(&x, &y);
       wave_spawn(boss, x, y);
@@ -179,7 +179,7 @@ int32_t wave_interval(const spawn_step& s) { return s.fixed ? s.interval : s.int
 void wave_spawn(const spawn_ref& what, int32_t x, int32_t y) {
   if (what.kind == kChainBoss)
     spawn_kind9(x, y, what.links, what.speed);
-  else if (what.kind != 0)
+  else if (what.kind != kNothing)
     spawn_kind(what.kind, x, y);
 }
 

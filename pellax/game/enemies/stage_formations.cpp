@@ -7,7 +7,7 @@
 #include "pellax/base/random.h"
 #include "pellax/game/core/levels.h"
 #include "pellax/game/enemies/enemy_kinds.h"
-#include "pellax/game/enemies/kind_steps.h"
+#include "pellax/game/enemies/kinds_barriers.h"
 #include "pellax/game/enemies/stage_director.h"
 
 namespace {
@@ -17,7 +17,7 @@ void place(int32_t kind, int32_t x, int32_t y) { spawn_kind(kind, x * 256, y * 2
 void place_part(formation_part part);
 
 void place_items(const formation_item* first, const formation_item* last) {
-  int32_t kind = 0;
+  int32_t kind = kNothing;
   for (const formation_item* i = first; i != last; ++i) {
     switch (i->is) {
       case formation_step::kind:

@@ -16,8 +16,8 @@
 #include "pellax/game/core/player_ship.h"
 #include "pellax/game/core/run_state.h"
 #include "pellax/game/enemies/enemy_kinds.h"
-#include "pellax/game/enemies/kind_steps.h"
-#include "pellax/game/enemies/menu_square.h"
+#include "pellax/game/enemies/kind_menu_square.h"
+#include "pellax/game/enemies/kinds_bosses.h"
 #include "pellax/game/enemies/stage_director.h"
 #include "pellax/game/flow/button_latch.h"
 #include "pellax/game/flow/data_files.h"
@@ -35,7 +35,7 @@
 int32_t zone_first_level = 0;
 int32_t mode_cursor = 0;
 int32_t stick_latch = 0;
-int32_t transition_step = 0;
+int32_t transition_step = kTransitionNone;
 int32_t transition_active = 0;
 int32_t attract_timer = 0;
 int32_t select_blink = 0;
@@ -76,15 +76,20 @@ void enter_level_select() {
   game_state = kStateLevelSelect;
   clear_particles();
   hide_player_ship();
-  transition_step = 0;
+  transition_step = kTransitionNone;
   for (int32_t& t : zone_trophy) t = 0;
   free_objects_with_flags(kObjActive);
   const trophy_file files[] = {
-      {"miner", 111, &zone_trophy[0], 0x2800, 0xE400},    {"mayhem", 119, &zone_trophy[1], 0x6400, 0xE400},
-      {"wizkid", 120, &zone_trophy[2], 0xA000, 0xE400},   {"drunken", 121, &zone_trophy[3], 0xDC00, 0xE400},
-      {"poker", 122, &zone_trophy[4], 0x11800, 0xE400},   {"pelmore", 112, &timed_trophy[0], 0x2800, 0x5800},
-      {"dovrin", 112, &timed_trophy[1], 0x6400, 0x4400},  {"tov", 112, &timed_trophy[2], 0xA000, 0x3000},
-      {"quab", 112, &timed_trophy[3], 0xDC00, 0x1C00},    {"wilvatip", 112, &timed_trophy[4], 0x11800, 0x800},
+      {"miner", kTrophyA, &zone_trophy[0], 0x2800, 0xE400},
+      {"mayhem", kTrophyB, &zone_trophy[1], 0x6400, 0xE400},
+      {"wizkid", kTrophyC, &zone_trophy[2], 0xA000, 0xE400},
+      {"drunken", kTrophyD, &zone_trophy[3], 0xDC00, 0xE400},
+      {"poker", kTrophyE, &zone_trophy[4], 0x11800, 0xE400},
+      {"pelmore", kFixedShape, &timed_trophy[0], 0x2800, 0x5800},
+      {"dovrin", kFixedShape, &timed_trophy[1], 0x6400, 0x4400},
+      {"tov", kFixedShape, &timed_trophy[2], 0xA000, 0x3000},
+      {"quab", kFixedShape, &timed_trophy[3], 0xDC00, 0x1C00},
+      {"wilvatip", kFixedShape, &timed_trophy[4], 0x11800, 0x800},
   };
   for (const trophy_file& f : files) {
     if (!file_exists(f.name)) continue;
@@ -108,7 +113,7 @@ void start_zone() {
   screen_phase = 2;
   transition_timer = 0;
   transition_active = 1;
-  transition_step = 2;
+  transition_step = kTransitionFadeOut;
 }
 
 bool zone_is_open(int32_t z) { return z == 0 || (z >= 1 && z <= 4 && zone_open[z] == 1); }
@@ -163,7 +168,7 @@ void set_up_zone() {
   // The camera stays home while the new world fades in: the rest is made in the next frames.
   fade_and_build_world_window(difficulty_level, level_number, px(camera_x), px(camera_y));
   screen_phase = 4;
-  transition_step = 4;
+  transition_step = kTransitionWait;
 }
 
 void begin_run() {
@@ -308,7 +313,7 @@ void step_title(uint32_t) {
     return;
   }
   if (read_new_buttons() != 0) {
-    transition_step = 3;
+    transition_step = kTransitionTitleLeft;
     screen_phase = 4;
     place_player_ship_low();
     clear_particles();
@@ -317,7 +322,7 @@ void step_title(uint32_t) {
     free_objects_with_flags(kObjActive);
     return;
   }
-  if (transition_step == 3) enter_level_select();
+  if (transition_step == kTransitionTitleLeft) enter_level_select();
   if (screen_phase == 0) update_player_ship(1);
   update_objects();
   update_particles();
@@ -327,10 +332,11 @@ void step_level_select(uint32_t) {
   if (++select_blink > 13) select_blink = 0;
   camera_home();
   const int32_t code = read_stick_direction();
-  const bool up_down = (code >= 8 && code <= 10) || code == 1 || code == 2 || code == 16;
-  const bool left = (code >= 4 && code <= 6) || (up_down && game_mode != 1);
-  const bool right = code >= 12 && code <= 14;
-  if (code == 0) {
+  const bool up_down = (code >= kStickDownTowardLeft && code <= kStickDownTowardRight) || code == kStickUp ||
+                       code == kStickUpTowardLeft || code == kStickUpTowardRight;
+  const bool left = (code >= kStickLeftTowardUp && code <= kStickLeftTowardDown) || (up_down && game_mode != 1);
+  const bool right = code >= kStickRightTowardDown && code <= kStickRightTowardUp;
+  if (code == kStickNone) {
     stick_latch = 0;
   } else if (up_down && game_mode == 1) {
     if (!stick_latch) {
@@ -368,7 +374,7 @@ void step_level_select(uint32_t) {
       start_zone();
     }
   }
-  if (transition_step == 2 && game_mode != 1) {
+  if (transition_step == kTransitionFadeOut && game_mode != 1) {
     ++transition_timer;
     // The volume to come back to in the get-ready state, read before the first step down:
     // after it a volume of 0 and one of 8 would both read 0.
@@ -376,22 +382,22 @@ void step_level_select(uint32_t) {
     volume_down();
     if (master_volume_copy > 33) volume_down();
     // The last fade goes with the new world's build (set_up_zone), which overwrites most of it.
-    if (transition_timer == 14) transition_step = 1;
+    if (transition_timer == 14) transition_step = kTransitionZoneSetUp;
     else fade_world_image();
   }
-  if (transition_step == 4) continue_world_build();
-  if (transition_step == 1) {
+  if (transition_step == kTransitionWait) continue_world_build();
+  if (transition_step == kTransitionZoneSetUp) {
     set_up_zone();
     if (quit_requested) return;
   }
-  if (transition_step == 4) {
+  if (transition_step == kTransitionWait) {
     if (++transition_timer == 25) {
       screen_phase = 5;
-      transition_step = 5;
+      transition_step = kTransitionStart;
     }
   }
-  if (transition_step == 5) {
-    transition_step = 0;
+  if (transition_step == kTransitionStart) {
+    transition_step = kTransitionNone;
     begin_run();
   }
   player_dead = 0;
@@ -463,7 +469,7 @@ void step_high_scores(uint32_t) {
   if (read_new_buttons() == 0) return;
   free_objects_with_flags(kObjActive);
   game_state = kStateTitle;
-  transition_step = 0;
+  transition_step = kTransitionNone;
   attract_timer = 0;
   if (world_image_mode == 1) {
     level_number = 0;

@@ -7,10 +7,26 @@
 
 #include "pellax/game/core/run_state.h"
 
+// The steps of the level select's transition (transition_step). Starting a zone runs the
+// fade-out, the zone's set-up, the wait for the new world and the start, in that order. The
+// title left marks a button pressed on the title: the title's next step enters the level select.
+enum transition_code : int32_t {
+  kTransitionNone = 0,
+  kTransitionZoneSetUp = 1,
+  kTransitionFadeOut = 2,
+  kTransitionTitleLeft = 3,
+  kTransitionWait = 4,
+  kTransitionStart = 5,
+  // The title screen clears its particles once at this step and goes on to the next.
+  // Nothing in the game sets this step.
+  kTransitionClearTitle = 9,
+  kTransitionTitleCleared = 11,
+};
+
 extern int32_t zone_first_level;
 extern int32_t mode_cursor;
 extern int32_t stick_latch;
-extern int32_t transition_step;
+extern int32_t transition_step;  // a transition_code
 extern int32_t transition_active;
 extern int32_t attract_timer;
 extern int32_t select_blink;

@@ -39,9 +39,9 @@ void outlines4(uint16_t* s, int32_t x, int32_t y, int32_t w, int32_t h) {
 }
 
 void draw_title(uint16_t* s, int32_t cx, int32_t cy) {
-  if (transition_step == 9) {
+  if (transition_step == kTransitionClearTitle) {
     clear_particles();
-    transition_step = 11;
+    transition_step = kTransitionTitleCleared;
   } else {
     draw_particles(s);
   }
@@ -49,11 +49,12 @@ void draw_title(uint16_t* s, int32_t cx, int32_t cy) {
   draw_text_fx(s, "A VECTOR SHOOTER FOR THE HANDHELD", cx + 20, cy + 20, 0x300, 0x660C);
   draw_text_glow(s, "PELLAX", cx + 23, cy + 80, 0x1000, 6, 0x50, 0x32D0);
   draw_text_fx(s, "V1.0", cx + 11, cy + 224, 0x2BC, 0x8410);
-  if (transition_step != 3) draw_text_fx(s, "I N S E R T  C O I N", cx + 72, cy + 175, 0x300, 0xFFFF);
+  if (transition_step != kTransitionTitleLeft)
+    draw_text_fx(s, "I N S E R T  C O I N", cx + 72, cy + 175, 0x300, 0xFFFF);
 }
 
 void draw_level_select(uint16_t* s, int32_t cx, int32_t cy) {
-  if (transition_step != 0) {
+  if (transition_step != kTransitionNone) {
     if (screen_phase != 4) glow3(s, "LOADING", cx + 128, cy + 114);
     return;
   }

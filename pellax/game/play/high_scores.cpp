@@ -206,10 +206,14 @@ void run_high_score_screen(uint16_t* surface, int32_t show_prompt) {
       const int32_t code = read_stick_direction();
       char& c = t.initials[i][initials_cursor];
       switch (code) {
-        case 1: case 2: case 16: c = step_initial(c, -1); break;
-        case 8: case 9: case 10: c = step_initial(c, 1); break;
-        case 4: case 5: case 6: initials_cursor = (initials_cursor + 2) % 3; break;
-        case 12: case 13: case 14: initials_cursor = (initials_cursor + 1) % 3; break;
+        case kStickUp: case kStickUpTowardLeft: case kStickUpTowardRight: c = step_initial(c, -1); break;
+        case kStickDownTowardLeft: case kStickDown: case kStickDownTowardRight: c = step_initial(c, 1); break;
+        case kStickLeftTowardUp: case kStickLeft: case kStickLeftTowardDown:
+          initials_cursor = (initials_cursor + 2) % 3;
+          break;
+        case kStickRightTowardDown: case kStickRight: case kStickRightTowardUp:
+          initials_cursor = (initials_cursor + 1) % 3;
+          break;
         default: break;
       }
     }

@@ -8,6 +8,7 @@
 #include "pellax/base/random.h"
 #include "pellax/base/wall_table.h"
 #include "pellax/game/core/kind_census.h"
+#include "pellax/game/core/kind_codes.h"
 #include "pellax/game/core/levels.h"
 #include "pellax/game/core/object_helpers.h"
 #include "pellax/game/core/object_pool.h"
@@ -30,41 +31,44 @@ constexpr int32_t kArenaLow = 128 * 256;
 constexpr int32_t kArenaHigh = 640 * 256;
 
 bool is_pickup(int32_t kind) {
-  for (int32_t k : {22, 40, 103, 108, 111, 118, 119, 120, 121, 122})
+  for (int32_t k : {kShieldSpinner, kLifeSpinner, kTallySpinner, kHeavySpinner, kTrophyA, kTimeSpinner, kTrophyB,
+                    kTrophyC, kTrophyD, kTrophyE})
     if (kind == k) return true;
   return false;
 }
 
 bool silent_kill(int32_t kind) {
-  for (int32_t k : {9, 10, 11, 102, 105, 106, 107, 108, 109})
+  for (int32_t k : {kChainBoss, kTetherBarrier, kStarChaser, kOscillatingBarrier, kHornedGiant, kTailedGiant,
+                    kStarBarrier, kHeavySpinner, kSlidingBarrier})
     if (kind == k) return true;
   return false;
 }
 
 bool survives_ramming(const game_object& a) {
-  return (a.flags & kObjBarrier) || a.kind == 25 || a.kind == 27 || a.kind == 104 || a.kind == 113;
+  return (a.flags & kObjBarrier) || a.kind == kShootingHunter || a.kind == kMineHunter || a.kind == kTurningBoss ||
+         a.kind == kAsterisk;
 }
 
 bool ship_can_be_hit(const game_object& b) {
-  return b.kind == 1 && !respawn_pause && !player_dead && (b.flags & kObjDrawn);
+  return b.kind == kShip && !respawn_pause && !player_dead && (b.flags & kObjDrawn);
 }
 
 void collect_pickup(uint16_t ai) {
   game_object& a = object_at(ai);
   const int32_t kind = a.kind;
   sfx_play(4);
-  if (kind == 111 || kind == 119 || kind == 120 || kind == 121 || kind == 122) {
+  if (kind == kTrophyA || kind == kTrophyB || kind == kTrophyC || kind == kTrophyD || kind == kTrophyE) {
     if (selected_zone >= 0 && selected_zone < 5) zone_trophy[selected_zone] = 1;
   }
-  if (kind == 103) ++pickup103_count;
-  if (kind == 108) {
+  if (kind == kTallySpinner) ++pickup103_count;
+  if (kind == kHeavySpinner) {
     ++pickup108_count;
     if (has_rule(kPickupsMoveShip) && player_object) {
       player_object->y = 190 * 256;
       if (pickup108_count == 1) player_object->x = 130 * 256;
     }
   }
-  if (kind == 40) {
+  if (kind == kLifeSpinner) {
     ++pickup40_count;
     shield_energy += 30;
   }
@@ -77,8 +81,8 @@ void collect_pickup(uint16_t ai) {
   // A pick-up whose kind has no kill routine yet would be collected again on every restart
   // of the pass: it goes all the same.
   if (a.link.in_use && a.link.serial == serial) free_object(ai);
-  if (kind == 22) shield_energy += 51200;
-  if (kind == 118) time_left += 5;
+  if (kind == kShieldSpinner) shield_energy += 51200;
+  if (kind == kTimeSpinner) time_left += 5;
 }
 
 // The ship touched A (shield down, not a pick-up): a life lost, maybe the game.
@@ -102,7 +106,7 @@ bool hit_pass() {
   int32_t target_count = 0;
   for (uint16_t bi = object_pool->heads[kObjectUsed]; bi != kNoRecord; bi = object_at(bi).link.next) {
     const int32_t kind = object_at(bi).kind;
-    if ((kind == 1 || kind == 2) && target_count < kObjectCount) targets[target_count++] = bi;
+    if ((kind == kShip || kind == kShipShot) && target_count < kObjectCount) targets[target_count++] = bi;
   }
   for (uint16_t ai = object_pool->heads[kObjectUsed]; ai != kNoRecord; ai = object_at(ai).link.next) {
     game_object& a = object_at(ai);
@@ -110,7 +114,7 @@ bool hit_pass() {
     for (int32_t k = 0; k < target_count; ++k) {
       const uint16_t bi = targets[k];
       game_object& b = object_at(bi);
-      if (b.kind == 1) {
+      if (b.kind == kShip) {
         if (!ship_can_be_hit(b) || !objects_overlap(&a, &b)) continue;
         if (shield_on) {
           collide_objects(&a, &b);
@@ -120,7 +124,7 @@ bool hit_pass() {
         else ship_hit(ai);
         return true;
       }
-      if (b.kind != 2) continue;
+      if (b.kind != kShipShot) continue;
       if (++popup_bonus_state > 20) popup_bonus_state = 0;
       if (!objects_overlap(&a, &b)) continue;
       if (a.hit_points > 0) {
@@ -134,7 +138,7 @@ bool hit_pass() {
         return true;
       }
       if (a.score == 0) a.score = 10;
-      if (a.kind == 40 && has_rule(kLifeSpinnersLeaveHeavy)) spawn_kind(108, a.x, a.y);
+      if (a.kind == kLifeSpinner && has_rule(kLifeSpinnersLeaveHeavy)) spawn_kind(kHeavySpinner, a.x, a.y);
       enemy_kill(ai);
       explode_medium(bi);
       return true;
@@ -171,7 +175,7 @@ void bounce(game_object& o, bool across_x, int64_t p, float f, bool cap) {
     o.vy = -o.vy * f;
     o.vx *= f;
   }
-  if (v != 0 && o.kind != 2) {
+  if (v != 0 && o.kind != kShipShot) {
     int64_t mx = (int64_t(velocity_units(o.vx)) * t) >> 8;
     int64_t my = (int64_t(velocity_units(o.vy)) * t) >> 8;
     if (cap) {
@@ -184,14 +188,14 @@ void bounce(game_object& o, bool across_x, int64_t p, float f, bool cap) {
 }
 
 void toggle_101(game_object& o) {
-  if (o.kind == 101 && has_rule(kBarriersRoam)) o.counters[4] = o.counters[4] == 0 ? 1 : 0;
+  if (o.kind == kBouncingBarrier && has_rule(kBarriersRoam)) o.counters[4] = o.counters[4] == 0 ? 1 : 0;
 }
 
 // Tests one wall box; returns whether the object touched it.
 bool wall_contact(game_object& o, const wall_box& w, float f) {
   const int32_t L = (w.x + 128) * 256, R = (w.x + w.width + 128) * 256;
   const int32_t T = (w.y + 128) * 256, B = (w.y + w.height + 128) * 256;
-  if (o.kind == 2) return o.x > L && o.x < R && o.y > T && o.y < B;
+  if (o.kind == kShipShot) return o.x > L && o.x < R && o.y > T && o.y < B;
   const int32_t left = o.x + o.min_x, right = o.x + o.max_x;
   const int32_t top = o.y + o.min_y, bottom = o.y + o.max_y;
   const bool rows = top < B && bottom > T;
@@ -225,7 +229,7 @@ bool border_contact(game_object& o, float f) {
   const int64_t top = int64_t(o.y) + o.min_y, bottom = int64_t(o.y) + o.max_y;
   if ((top < kArenaLow && o.vy < 0.0f) || (bottom > kArenaHigh && o.vy > 0.0f)) {
     toggle_101(o);
-    if (o.kind == 101 && has_rule(kBarriersRoam)) o.y += top < kArenaLow ? 512 : -512;
+    if (o.kind == kBouncingBarrier && has_rule(kBarriersRoam)) o.y += top < kArenaLow ? 512 : -512;
     const int64_t t2 = int64_t(o.y) + o.min_y, b2 = int64_t(o.y) + o.max_y;
     bounce(o, false, top < kArenaLow ? kArenaLow - t2 : b2 - kArenaHigh, f, false);
     touched = true;
@@ -246,19 +250,19 @@ void move_object(uint16_t i) {
   if (o.flags & kObjActive) enemy_update(&o, tick_step);
   // A hidden ship is out of the run (after a zone's end it is not dead, but its controls
   // would still fire from the last playing frame's buttons).
-  else if (o.kind == 1 && !player_dead && (o.flags & kObjDrawn)) update_player_ship(0);
-  else if (o.kind == 2) step_object_motion(i);
+  else if (o.kind == kShip && !player_dead && (o.flags & kObjDrawn)) update_player_ship(0);
+  else if (o.kind == kShipShot) step_object_motion(i);
   if (!o.link.in_use) return;  // the update ended it
   const float f = (o.flags & kObjActive) ? 1.0f : 0.6f;
   bool touched = false;
   if (has_rule(kShipHeldInArena)) {
-    if (o.kind == 1) hold_ship_in_arena(o);
+    if (o.kind == kShip) hold_ship_in_arena(o);
     for_each_wall(level_number, [&](const wall_box& w) { touched |= wall_contact(o, w, f); });
   }
   touched |= border_contact(o, f);
   if (!touched) return;
-  if (o.kind == 2) explode_medium(i);
-  else if (o.kind == 18) enemy_kill(i);
+  if (o.kind == kShipShot) explode_medium(i);
+  else if (o.kind == kEnemyShot) enemy_kill(i);
 }
 
 }  // namespace
@@ -286,8 +290,8 @@ int objects_overlap(const game_object* a, const game_object* b) {
   if (il > ir || it > ib) return 0;
   if ((il == pl && ir == pr && it == pt && ib == pb) || (il == ql && ir == qr && it == qt && ib == qb))
     return 1;
-  if (shield_on && (p->kind == 1 || q->kind == 1)) {
-    const game_object* ship = p->kind == 1 ? p : q;
+  if (shield_on && (p->kind == kShip || q->kind == kShip)) {
+    const game_object* ship = p->kind == kShip ? p : q;
     const game_object* other = ship == p ? q : p;
     for (int32_t k = 0; k < other->hit_count && k < kMaxSegments; ++k) {
       const int32_t s = other->hit_list[k];

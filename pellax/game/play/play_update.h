@@ -7,7 +7,7 @@
 
 struct game_object;
 
-extern int32_t pickup40_count;     // kind-40 pick-ups toward the next life (0..4)
+extern int32_t pickup40_count;     // life spinner pick-ups toward the next life (0..4)
 extern int32_t time_left;          // the timed mode's clock
 
 void update_play();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "pellax/game/core/kind_codes.h"
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/run_state.h"
 #include "pellax/game/render/render_glow.h"
@@ -116,7 +117,7 @@ void draw_objects(uint16_t* surface) {
   for (uint16_t i = object_pool->heads[kObjectUsed]; i != kNoRecord; i = object_at(i).link.next) {
     const game_object& o = object_at(i);
     if (!(o.flags & kObjDrawn)) continue;
-    const bool ship = o.kind == 1;
+    const bool ship = o.kind == kShip;
     const int32_t n = o.segment_count > kMaxSegments ? kMaxSegments : o.segment_count;
     for (int32_t k = 0; k < n; ++k) {
       // Each end as a 32-bit sum whose overflow is tested (a flag on the console, where

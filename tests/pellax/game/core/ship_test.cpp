@@ -23,12 +23,12 @@ void frames(int n, int32_t stick, uint32_t buttons = 0) {
 }
 
 TEST_F(ShipTest, ThrustIsCappedAtOneAndAHalfAndKeptWithoutDrag) {
-  frames(200, 1);
+  frames(200, kStickUp);
   EXPECT_NEAR(speed_of(*player_object), 1.5f, 1e-4f);
   EXPECT_NEAR(player_object->vy, -1.5f, 1e-4f);  // angle 0: nose up
-  frames(50, 0);
+  frames(50, kStickNone);
   EXPECT_NEAR(speed_of(*player_object), 1.5f, 1e-4f);
-  frames(50, 13);  // turning only
+  frames(50, kStickRight);  // turning only
   EXPECT_NEAR(speed_of(*player_object), 1.5f, 1e-4f);
 }
 
@@ -59,10 +59,10 @@ TEST_F(ShipTest, StickCodesTurnThrustAndBrake) {
 
 TEST_F(ShipTest, BrakingBelowTheFramesAmountStopsDead) {
   player_object->vx = 0.05f;  // the brake takes 0.03 x 3 = 0.09 this frame
-  frames(1, 9);
+  frames(1, kStickDown);
   EXPECT_EQ(player_object->vx, 0.0f);
   player_object->vx = 1.0f;
-  frames(1, 9);
+  frames(1, kStickDown);
   EXPECT_NEAR(player_object->vx, 0.91f, 1e-5f);
 }
 
@@ -80,7 +80,7 @@ TEST_F(ShipTest, HeldFireShootsEveryFifthFrameButNotShieldedOrPaused) {
     respawn_pause = r.pause;
     frame_counter = 0;
     last_shot_frame = -100;
-    frames(21, 0, kButtonB);
+    frames(21, kStickNone, kButtonB);
     EXPECT_EQ(count_kind(2), r.shots);
     EXPECT_EQ(audio_event_count("sfx_play", 1), r.shots);
     TearDown();
@@ -144,9 +144,9 @@ TEST_F(ShipTest, ShieldGivesTheShipAnEighteenPixelBox) {
 TEST_F(ShipTest, RespawnPauseEndsAfterThreeHundredTicksOfUpdates) {
   respawn_pause = 1;
   respawn_timer = 0;
-  frames(85, 0);  // 85 x 896 = 76160
+  frames(85, kStickNone);  // 85 x 896 = 76160
   EXPECT_EQ(respawn_pause, 1);
-  frames(1, 0);
+  frames(1, kStickNone);
   EXPECT_EQ(respawn_pause, 0);
 }
 
@@ -230,7 +230,7 @@ TEST_F(ShipTest, TheFirstExhaustHasNoPointRate) {
   player_object->y = 400 * 256;
   exhaust_prev_x = exhaust_prev_y = 0.0f;
   tick_step = 896;
-  frames(1, 1);
+  frames(1, kStickUp);
   walk_particles([&](uint16_t i) {
     const particle& p = particle_at(i);
     EXPECT_NEAR(p.tail_x / 256.0, 400.0, 2.0);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pellax/game/enemies/kind_steps.h"
+#include "pellax/game/enemies/kinds_bosses.h"
 #include "tests/pellax/game/game_fixture.h"
 
 namespace {

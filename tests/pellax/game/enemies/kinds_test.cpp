@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "pellax/game/enemies/menu_square.h"
+#include "pellax/game/enemies/kind_menu_square.h"
 #include "pellax/game/play/messages.h"
 #include "tests/pellax/game/game_fixture.h"
 

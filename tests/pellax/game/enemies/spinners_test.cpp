@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "pellax/game/enemies/kind_steps.h"
+#include "pellax/game/enemies/kinds_spinners.h"
 #include "tests/pellax/game/game_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <vector>
 
-#include "pellax/game/enemies/kind_steps.h"
+#include "pellax/game/enemies/kinds_barriers.h"
 #include "tests/pellax/game/game_fixture.h"
 
 namespace {

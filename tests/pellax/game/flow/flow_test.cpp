@@ -113,12 +113,12 @@ TEST_F(FlowTest, TitleToLevelSelectToTheFirstWave) {
   EXPECT_EQ(audio_event_count("music_load"), 2);  // the title track again on the first title frame
   hold(b::kB);
   frames(1);
-  EXPECT_EQ(transition_step, 3);
+  EXPECT_EQ(transition_step, kTransitionTitleLeft);
   hold(0);
   frames(1);
   EXPECT_EQ(game_state, kStateLevelSelect);
   press(b::kB);
-  EXPECT_EQ(transition_step, 2);
+  EXPECT_EQ(transition_step, kTransitionFadeOut);
   int n = 0;
   while (game_state == kStateLevelSelect && n < 40) {
     frames(1);
@@ -280,7 +280,7 @@ TEST_F(FlowTest, TheZoneCursorMovesOnlyToOpenEntries) {
   press(b::kLeft);
   EXPECT_EQ(selected_zone, 4);
   press(b::kB);
-  EXPECT_EQ(transition_step, 0);
+  EXPECT_EQ(transition_step, kTransitionNone);
 }
 
 TEST_F(FlowTest, ATrophyOpensTheModeChoiceForATimedRun) {
@@ -651,14 +651,14 @@ TEST_F(FlowTest, ScreensDrawWhatEachStateShows) {
     draw_text_glow(w, heading, cx + 5, cy + 30, 0x700, 2, 0x50, 0x32D0);
   };
   const screen screens[] = {
-      {"title", [] { game_state = kStateTitle; transition_step = 0; },
+      {"title", [] { game_state = kStateTitle; transition_step = kTransitionNone; },
        [&] {
          draw_text_fx(w, "A VECTOR SHOOTER FOR THE HANDHELD", cx + 20, cy + 20, 0x300, 0x660C);
          draw_text_glow(w, "PELLAX", cx + 23, cy + 80, 0x1000, 6, 0x50, 0x32D0);
          draw_text_fx(w, "V1.0", cx + 11, cy + 224, 0x2BC, 0x8410);
          draw_text_fx(w, "I N S E R T  C O I N", cx + 72, cy + 175, 0x300, 0xFFFF);
        }},
-      {"title left", [] { game_state = kStateTitle; transition_step = 3; },
+      {"title left", [] { game_state = kStateTitle; transition_step = kTransitionTitleLeft; },
        [&] {
          draw_text_fx(w, "A VECTOR SHOOTER FOR THE HANDHELD", cx + 20, cy + 20, 0x300, 0x660C);
          draw_text_glow(w, "PELLAX", cx + 23, cy + 80, 0x1000, 6, 0x50, 0x32D0);
@@ -685,7 +685,7 @@ TEST_F(FlowTest, ScreensDrawWhatEachStateShows) {
          markers({"spangels", "totalled", "wilvatip"});
          for (int32_t& t : timed_trophy) t = 1;
          game_state = kStateLevelSelect;
-         transition_step = 0;
+         transition_step = kTransitionNone;
          game_mode = 1;
          mode_cursor = 0;
          selected_zone = 6;
@@ -707,7 +707,7 @@ TEST_F(FlowTest, ScreensDrawWhatEachStateShows) {
          glow3("NORMAL", 134, 110, 0xB800);
          glow3("DOWNTIME", 124, 128, 0x000A);
        }},
-      {"level select, loading", [] { game_state = kStateLevelSelect; transition_step = 2; },
+      {"level select, loading", [] { game_state = kStateLevelSelect; transition_step = kTransitionFadeOut; },
        [&] { glow3("LOADING", 128, 114); }},
       {"zone 1 complete", [] { game_state = kStateZoneComplete; level_number = 5; bonus_points = 999; },
        [&] {
