@@ -11,13 +11,12 @@ namespace gp2x::host {
 
 namespace {
 
-// A program that waits for a button to be let go by reading its port again and again,
-// without completing a frame, sees the change held for it after this many reads.
-constexpr uint32_t kHoldReads = 16;
-// A read this long after the program's last frame (or before its first) is not part of a
-// frame: the program steps without showing frames (a tool, a test's own steps) and reads
-// each change once.
-constexpr uint64_t kNoFrameNs = 100000000;
+// A frame reads a port a few times (the shooter's title, three). Once a program has read a
+// port this many times since its last frame, it is not in a frame: it waits for a button
+// to be let go, or steps without showing frames. From its next read of the port on, it
+// sees each change once. Counting reads, not time, keeps a frame that runs long (a load,
+// a wait for the second core) a frame to its end.
+constexpr uint32_t kHoldReads = 8;
 // Changes of one button that wait to be shown, at most: a press and a release beyond it
 // cancel out.
 constexpr uint8_t kMostWaiting = 16;
@@ -45,10 +44,9 @@ uint32_t Input::held() const {
   return held_;
 }
 
-void Input::frame_done(uint64_t now_ns) {
+void Input::frame_done(uint64_t /*now_ns*/) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++frames_;
-  last_frame_ns_ = now_ns;
 }
 
 // Under the mutex. A button whose last change the program has not yet seen through keeps
@@ -101,27 +99,35 @@ uint32_t Input::read(uint32_t bits, uint64_t now_ns) {
   std::lock_guard<std::mutex> lock(mutex_);
   take_script(now_ns);
   last_read_ns_ = now_ns;
-  const bool in_frame = frames_ != 0 && now_ns - last_frame_ns_ < kNoFrameNs;
-  uint32_t ended = 0;
-  for (uint32_t h = holding_ & bits; h; h &= h - 1) {
+  // The buttons of this port whose reads still belong to a frame.
+  uint32_t in_frame = 0;
+  if (frames_ != 0) {
+    for (uint32_t p = bits; p; p &= p - 1) {
+      const int b = __builtin_ctz(p);
+      if (counted_in_frame_[b] != frames_) {
+        counted_in_frame_[b] = frames_;
+        reads_in_frame_[b] = 0;
+      }
+      if (reads_in_frame_[b] < kHoldReads) {
+        ++reads_in_frame_[b];
+        in_frame |= 1u << b;
+      }
+    }
+  }
+  uint32_t ended = holding_ & bits & ~in_frame;
+  for (uint32_t h = holding_ & in_frame; h; h &= h - 1) {
     const int b = __builtin_ctz(h);
-    if (!in_frame || read_in_frame_[b] != frames_ || ++reads_since_[b] >= kHoldReads) ended |= 1u << b;
+    if (read_in_frame_[b] != frames_) ended |= 1u << b;
   }
   end_holds(ended);
   const uint32_t seen = shown_ & bits;
   const uint32_t delivered = unread_ & bits;
   unread_ &= ~delivered;
-  if (!in_frame) {
-    // No frame to hold a change through: the next change comes at the next read.
-    end_holds(delivered);
-    return seen;
-  }
-  holding_ |= delivered;
-  for (uint32_t d = delivered; d; d &= d - 1) {
-    const int b = __builtin_ctz(d);
-    read_in_frame_[b] = frames_;
-    reads_since_[b] = 0;
-  }
+  // Outside a frame there is nothing to hold a change through: the next change comes at
+  // the next read.
+  end_holds(delivered & ~in_frame);
+  holding_ |= delivered & in_frame;
+  for (uint32_t d = delivered & in_frame; d; d &= d - 1) read_in_frame_[__builtin_ctz(d)] = frames_;
   return seen;
 }
 

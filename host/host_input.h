@@ -22,14 +22,16 @@ bool parse_button_script(const std::string& text, std::vector<ScriptEvent>* even
 
 // What the program reads of the buttons. Each change of a button is shown to the program
 // until it has read it, on the port that carries that button, and then for the rest of the
-// frame it read it in: a key tapped between two reads (a quick tap, a tool sending keys, a
-// frame that came late) still reaches a game that looks once a frame, or one that reads
-// the port several times a frame and acts on a later read; a quick second press is a press
-// of its own. A button held across reads reads as it is. A program that reads the port
-// without completing frames (a loop waiting for a button to be let go, a program or test
-// that shows no frames) sees each change at one read and the next change at its next.
-// Headless, all of it follows from the script's times, the reads' times on the virtual
-// clock and the frames, so a run repeats exactly.
+// frame it read it in, however long that frame runs: a key tapped between two reads (a
+// quick tap, a tool sending keys, a frame that came late or spent a second loading) still
+// reaches a game that looks once a frame, or one that reads the port several times a frame
+// and acts on a later read; a quick second press is a press of its own. A button held
+// across reads reads as it is. A frame ends when the program completes it, and its reads
+// of a port are the first 8 since the last frame: a program that reads a port more often
+// without completing a frame (a loop waiting for a button to be let go, a program or test
+// that stopped showing frames), or reads it before its first frame, sees each change at
+// one read and the next change at its next. Headless, all of it follows from the script's
+// times, the reads' times on the virtual clock and the frames, so a run repeats exactly.
 class Input {
  public:
   // The script's lines from now on (a test may give a new one while the program runs).
@@ -41,7 +43,7 @@ class Input {
   // A read, at time now, of the port that carries the buttons `bits`: those of them the
   // program sees pressed.
   uint32_t read(uint32_t bits, uint64_t now_ns);
-  // The program completed a frame at time now.
+  // The program completed a frame (at time now; the time plays no part).
   void frame_done(uint64_t now_ns);
 
  private:
@@ -58,10 +60,10 @@ class Input {
   uint32_t unread_ = 0;   // changed in shown_, and no read of its port has delivered it yet
   uint32_t holding_ = 0;  // delivered, and kept for the rest of the frame it was read in
   uint64_t frames_ = 0;
-  uint64_t last_frame_ns_ = 0;
   uint64_t last_read_ns_ = 0;
-  uint64_t read_in_frame_[32] = {};
-  uint32_t reads_since_[32] = {};
+  uint64_t read_in_frame_[32] = {};     // the frame each held button was delivered in
+  uint64_t counted_in_frame_[32] = {};  // the frame reads_in_frame_ counts the reads of
+  uint32_t reads_in_frame_[32] = {};    // reads of each button's port in that frame
   uint8_t waiting_[32] = {};  // changes of each button not yet shown
 };
 

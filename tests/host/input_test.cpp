@@ -1,6 +1,6 @@
 // What a program reads of the buttons when they change between its reads: each change is
 // shown until a read of the port that carries it has delivered it, and for the rest of
-// that frame; a button held across reads reads as it is.
+// that frame, however long it runs; a button held across reads reads as it is.
 #include <string>
 #include <vector>
 
@@ -25,6 +25,13 @@ Step read_c(uint32_t want) { return {Step::kRead, b::kPortCBits, want}; }
 Step read(uint32_t port, uint32_t want) { return {Step::kRead, port, want}; }
 Step frame() { return {Step::kFrame, 0, 0}; }
 Step at_ms(uint32_t ms) { return {Step::kAt, ms, 0}; }
+// Steps in order: a case's steps with others in between.
+std::vector<Step> then(std::vector<Step> a, const std::vector<Step>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+// The reads of port C that use up a frame's reads of it, all of them of nothing held.
+std::vector<Step> frames_reads_of_c() { return std::vector<Step>(8, read_c(0)); }
 
 struct Case {
   const char* what;
@@ -74,9 +81,22 @@ TEST(InputLatch, EveryChangeReachesTheReadOfItsPort) {
         read_c(b::kA), frame(), read(b::kStick, 0), read(b::kPortDBits, 0), read_c(0)}},
       {"before the program's first frame a change is read once",
        {hold(b::kA), hold(0), read_c(b::kA), read_c(0), hold(b::kX), read_c(b::kX), hold(0), read_c(0)}},
-      {"long after the last frame a change is read once",
-       {frame(), at_ms(500), hold(b::kA), hold(0), read_c(b::kA), read_c(0), frame(), hold(b::kA), hold(0),
-        read_c(b::kA), at_ms(620), read_c(0)}},
+      {"a tap inside a long frame is read by each later read of the frame",
+       {frame(), read_c(0), at_ms(150), hold(b::kB), at_ms(180), hold(0), at_ms(200), read_c(b::kB), read_c(b::kB),
+        frame(), read_c(0)}},
+      {"a press read at the top of a long frame and let go during it is held to its end",
+       {frame(), hold(b::kB), read_c(b::kB), at_ms(150), hold(0), at_ms(200), read_c(b::kB), read_c(b::kB),
+        frame(), read_c(0)}},
+      {"a frame of seconds is still a frame",
+       {frame(), at_ms(500), hold(b::kA), hold(0), read_c(b::kA), at_ms(3500), read_c(b::kA), frame(), read_c(0)}},
+      {"a program that read a port a frame's worth of times without a frame reads each change once",
+       then(then({frame()}, frames_reads_of_c()),
+            {hold(b::kA), hold(0), read_c(b::kA), read_c(0), hold(b::kX), read_c(b::kX), hold(0), read_c(0),
+             frame(), hold(b::kA), hold(0), read_c(b::kA), read_c(b::kA), frame(), read_c(0)})},
+      {"reads of one port do not use up another's",
+       then(then({frame()}, frames_reads_of_c()),
+            {hold(b::kPush), hold(0), read(b::kPortDBits, b::kPush), read(b::kPortDBits, b::kPush), frame(),
+             read(b::kPortDBits, 0)})},
   };
   for (const Case& c : cases) {
     Input input;

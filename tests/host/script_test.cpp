@@ -115,8 +115,8 @@ TEST_F(ScriptedRunTest, ButtonsFollowTheScriptOverVirtualTime) {
 }
 
 // A line that holds a button for less than the time between two reads still reaches the
-// program: the press is read, and kept through the frame it was read in; long after the
-// last frame, each change is read once.
+// program: the press is read, and kept through the frame it was read in, however long that
+// frame runs.
 TEST_F(ScriptedRunTest, PressesBetweenTwoReadsAreRead) {
   settings_.script_path =
       write_script("100 a\n101 none\n300 b\n400 none\n500 x\n501 y\n502 none\n700 a\n701 none\n");
@@ -131,7 +131,7 @@ TEST_F(ScriptedRunTest, PressesBetweenTwoReadsAreRead) {
   const Read reads[] = {
       {50, true, 0xFFFF},   {150, true, 0xEFFF},  {150, false, 0xEFFF}, {200, true, 0xFFFF},
       {350, true, 0xDFFF},  {399, true, 0xDFFF},  {450, true, 0xFFFF},  {600, true, 0x3FFF},
-      {600, true, 0xFFFF},  {750, false, 0xEFFF}, {750, false, 0xFFFF},
+      {600, true, 0xFFFF},  {750, false, 0xEFFF}, {750, false, 0xEFFF},
   };
   for (const Read& r : reads) {
     if (const uint64_t at = r.at_ms * 1000000ull; at > host::now_ns())
