@@ -44,7 +44,7 @@ uint32_t Input::held() const {
   return held_;
 }
 
-void Input::frame_done(uint64_t /*now_ns*/) {
+void Input::frame_done() {
   std::lock_guard<std::mutex> lock(mutex_);
   ++frames_;
 }

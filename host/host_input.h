@@ -43,8 +43,8 @@ class Input {
   // A read, at time now, of the port that carries the buttons `bits`: those of them the
   // program sees pressed.
   uint32_t read(uint32_t bits, uint64_t now_ns);
-  // The program completed a frame (at time now; the time plays no part).
-  void frame_done(uint64_t now_ns);
+  // The program completed a frame.
+  void frame_done();
 
  private:
   void change(uint32_t level);

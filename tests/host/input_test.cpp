@@ -47,7 +47,7 @@ void run(Input& input, const Case& c) {
         input.set_held(s.bits);
         break;
       case Step::kFrame:
-        input.frame_done(now);
+        input.frame_done();
         break;
       case Step::kAt:
         now = s.bits * 1000000ull;
@@ -108,7 +108,7 @@ TEST(InputLatch, EveryChangeReachesTheReadOfItsPort) {
 // completing a frame, is not kept waiting for good.
 TEST(InputLatch, ASpinOnThePortSeesTheReleaseWithoutAFrame) {
   Input input;
-  input.frame_done(0);
+  input.frame_done();
   input.set_held(b::kStart);
   input.set_held(0);
   ASSERT_EQ(input.read(b::kPortCBits, 0), b::kStart);
