@@ -81,7 +81,7 @@ struct Participant : std::enable_shared_from_this<Participant> {
   uint64_t due = 0;                                  // waiting: the time it waits for
   const std::function<bool()>* cancelled = nullptr;  // waiting: its cancel condition
   const char* blocked_on = "";                       // blocked: the call it blocks in
-  Participant* waits_for = nullptr;                  // blocked: the thread that lets it go
+  Participant* waits_for = nullptr;                  // blocked: the thread that releases it
   Participant* joiner = nullptr;                     // blocked until this thread ends
   std::condition_variable runs;                      // it may run: its turn came
   bool cpu_known = false;
@@ -175,7 +175,7 @@ struct ClockSync {
     self->runs.wait(lock, [this, self] { return turn == self; });
   }
 
-  // Time moves to t (never back); each thread due by then runs before the lock is let go.
+  // Time moves to t (never back); each thread due by then runs before the lock is released.
   void move_to(uint64_t t) {
     if (t > now.load()) now.store(t);
     for (Participant* p : threads)
@@ -246,7 +246,7 @@ struct ClockSync {
 
   // What the main thread's wait waits for, followed from thread to thread: a message when
   // nothing can ever end it (the lock's holder has ended, or the chain comes back), else
-  // empty. A thread the clock does not know may let go in its own time. The main thread
+  // empty. A thread the clock does not know may release it in its own time. The main thread
   // waits for locks in steady play: nothing is allocated unless the run ends.
   std::string deadlock() const {
     const auto known = [this](const Participant* q) { return q && q->sync.get() == this; };
@@ -268,7 +268,7 @@ struct ClockSync {
     }
   }
 
-  // The main thread, blocked, until it is let go: time moves from due to due meanwhile.
+  // The main thread, blocked, until it is woken: time moves from due moment to due moment.
   void main_waits(std::unique_lock<std::mutex>& lock) {
     const auto let_go = [this] { return main.state == State::kRunning; };
     for (;;) {
@@ -279,7 +279,7 @@ struct ClockSync {
       if (waiting.load() > 0) {
         move_to(next.load());
       } else {
-        // A thread outside the program, or one the clock does not know, lets go when it does.
+        // A thread outside the program, or one the clock does not know, may release it at any time.
         settled.wait_for(lock, std::chrono::nanoseconds(look_every()));
       }
     }

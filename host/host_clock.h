@@ -11,7 +11,7 @@
 // - Whoever ends a wait or a block (the main thread reaching the time, the unlock, the end
 //   joined) counts the thread running again before it goes on, so there is never a gap.
 // - The main thread moves time only while no thread runs, and stops it at each moment a
-//   thread is due. The threads let go together run one at a time, in the order they were
+//   thread is due. The threads woken together run one at a time, in the order they were
 //   started, each until it waits again, blocks or ends. So a run comes out the same however
 //   the machine schedules its threads. A sleep of 0 only lets the running threads get to
 //   their next wait.
@@ -96,7 +96,7 @@ class Clock {
   // The calling thread, when it is one the clock counts; null for the main thread and others.
   static Participant* current();
   // A thread of caller() blocks in the call `on`, waiting for `holder` (null: a thread the
-  // clock does not know) to let it go; again while blocked, it names a new holder. unblock
+  // clock does not know) to release it; again while blocked, it names a new holder. unblock
   // counts it running again; release_awaited then returns on its thread (a main thread moves
   // time meanwhile, see above). Nothing for null.
   static void block(Participant* self, const char* on, Participant* holder);

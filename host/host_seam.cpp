@@ -251,7 +251,7 @@ void Thread::detach() {
 
 // A recursive lock that hands itself over: the unlock gives it to the first thread waiting
 // and counts that thread running before it returns, so the clock never sees a gap. The clock
-// is told whom each waiting thread waits for, so that it can tell a lock that is never let go.
+// is told whom each waiting thread waits for, so that it can tell a lock that is never released.
 struct Mutex::Impl {
   struct Waiter {
     std::thread::id id;

@@ -14,7 +14,7 @@
 //   KeepCfgAside  sets a file that cannot be used aside under the first free name of
 //              "Kolvo2.cfg.bad", "Kolvo2.cfg.bad.1", "Kolvo2.cfg.bad.2", ...: a file kept
 //              aside before is never replaced, on any file system. 1 when it went; 0 when
-//              nothing let it go, the file then staying where it was.
+//              it could not be moved, the file then staying where it was.
 //   SaveCfg    stores both sums in the record and writes it to a temporary file beside
 //              the file: a new file of the file's name followed by "_tmp", made by an
 //              exclusive create after whatever stood at that name was removed, so a link

@@ -51,7 +51,7 @@ class ClassMain : public ClassZolt {
   void CheckInputRates(int32_t* words, uint32_t elapsed);
   // "Kolvo2.cfg" in the working folder. A file there that cannot be used (or a folder or
   // FIFO of that name) is set aside as "Kolvo2.cfg.bad", or "Kolvo2.cfg.bad.1" and on when
-  // that is taken, before the defaults are saved over it; where the file system lets it go
+  // that is taken, before the defaults are saved over it; where the file system lets it move
   // nowhere, no save of the run writes over it (SaveCfg returns 0). That, and a save that
   // fails, is said on standard error. A read-only file is never saved over (SaveCfg
   // returns 0), and a folder that cannot be synced still saves (1): each is said once a run.

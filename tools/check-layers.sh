@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# tools/check-layers.sh: fails when a file includes from a room its own room may not use.
-# The rooms and what each may include are listed in tools/layers.txt (LAYERS names another
-# table); a file belongs to the room with the longest matching folder. Every folder of the
-# tree is in some room: a top folder that no row names, a source file in no room and an
-# include of the tree's own that lands in no room fail too, so a new folder cannot slip by
-# unchecked. Two rooms that may include each other fail as well: rooms form layers, not
-# circles. Only the project's own includes ("folder/file.h") are checked. Files not yet
-# added to git are checked as well. Prints each fault as FILE:LINE: ROOM includes TARGET
-# (or what else is wrong) and a count at the end.
+# tools/check-layers.sh: fails when a file includes from a layer that its own layer may not
+# use. The layers (folders) and what each may include are listed in tools/layers.txt
+# (LAYERS names another table); a file belongs to the layer with the longest matching
+# folder. Every folder of the tree is in some layer: a top folder that no row names, a
+# source file in no layer and an include of the tree's own that lands in no layer fail too,
+# so a new folder cannot slip by unchecked. Two layers that may include each other fail as
+# well: they would form a circle, not layers. Only the project's own includes
+# ("folder/file.h") are checked. Files not yet added to git are checked as well. Prints
+# each fault as FILE:LINE: LAYER includes TARGET (or what else is wrong) and a count at the
+# end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 table=${LAYERS:-tools/layers.txt}
@@ -33,8 +34,8 @@ printf '%s\n' "$files" | { grep -E '\.(h|hpp|c|cc|cpp|S|inc)$' || true; } | awk 
       }
     }
     close(table)
-    # Two rooms that may include each other are one room in two folders: each row must
-    # stand above the rooms it names.
+    # Two layers that may include each other are one layer in two folders: each row must
+    # stand above the layers it names.
     for (pair in allowed) {
       split(pair, two, SUBSEP)
       if (two[1] < two[2] && (two[2], two[1]) in allowed) {
@@ -45,7 +46,7 @@ printf '%s\n' "$files" | { grep -E '\.(h|hpp|c|cc|cpp|S|inc)$' || true; } | awk 
     }
     for (r in named)
       if (r != "*" && !(r in rooms)) {
-        printf "%s:%d: names %s, which no row of the table lists as a room\n", table, named[r], r
+        printf "%s:%d: names %s, which no row of the table lists as a layer\n", table, named[r], r
         bad++
       }
     for (d in topdirs) {
@@ -53,7 +54,7 @@ printf '%s\n' "$files" | { grep -E '\.(h|hpp|c|cc|cpp|S|inc)$' || true; } | awk 
       for (r in rooms)
         if (r == d || index(r, d "/") == 1) listed = 1
       if (!listed) {
-        printf "%s/: a top folder that no room of %s names\n", d, table
+        printf "%s/: a top folder that no layer of %s names\n", d, table
         bad++
       }
     }
@@ -68,7 +69,7 @@ printf '%s\n' "$files" | { grep -E '\.(h|hpp|c|cc|cpp|S|inc)$' || true; } | awk 
     file = $0
     own = room_of(file)
     if (own == "") {
-      printf "%s: in no room of %s\n", file, table
+      printf "%s: in no layer of %s\n", file, table
       bad++
       next
     }
@@ -85,7 +86,7 @@ printf '%s\n' "$files" | { grep -E '\.(h|hpp|c|cc|cpp|S|inc)$' || true; } | awk 
         top = target
         sub(/\/.*/, "", top)
         if (!(top in topdirs)) continue  # a library of the system, not of the tree
-        printf "%s:%d: %s includes %s, which is in no room\n", file, lineno, own, target
+        printf "%s:%d: %s includes %s, which is in no layer\n", file, lineno, own, target
         bad++
         continue
       }
@@ -97,7 +98,7 @@ printf '%s\n' "$files" | { grep -E '\.(h|hpp|c|cc|cpp|S|inc)$' || true; } | awk 
   }
   END {
     if (bad) {
-      printf "%d fault(s): includes must reach only the rooms their room may use, and every folder must be in a room (%s)\n", bad, table
+      printf "%d fault(s): includes must reach only the layers their layer may use, and every folder must be in a layer (%s)\n", bad, table
       exit 1
     }
   }

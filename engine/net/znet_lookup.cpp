@@ -15,7 +15,7 @@ std::atomic<ZNetResolver> g_resolver{nullptr};
 
 }  // namespace
 
-// What the asking side and the looking-up thread share; whichever lets go last frees it.
+// What the asking side and the looking-up thread share; whichever is done with it last frees it.
 struct ZNetLookup::Shared {
   std::string name;
   uint32_t address = 0;             // written before state says FOUND

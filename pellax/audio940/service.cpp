@@ -21,7 +21,7 @@ constexpr uint32_t kPrimedSamples = 25000;
 // keeps failing takes at most about a tenth of the core's time and the effects play on.
 // The costliest failing streams measured on the image (chained ones, whose every link sets
 // a decoder up) take about 10 instructions a unit: their retries then cost about 2 % of the
-// 9.29 M cycles a block has, which leaves room for streams dearer per unit.
+// 9.29 M cycles a block has, which leaves room for streams costlier per unit.
 constexpr uint32_t kWorkPerBlock = 20000;
 // Opening a music stream (the open, and the first read, where the decoder builds its
 // tables) costs 10 to 21 instructions a unit of work on the image: large tags the least, the
@@ -29,7 +29,7 @@ constexpr uint32_t kWorkPerBlock = 20000;
 // block for every kOpenWorkPerBlock units its opening took (a fraction of a second behind
 // tags as large as cover art) is opened again only once that many blocks were mixed since
 // it last opened: it plays with gaps, its openings take about 1.3 M of a block's 9.29 M
-// cycles at the dearest, and the effects play on. A quarter of a second of plain sound pays
+// cycles at the costliest, and the effects play on. A quarter of a second of plain sound pays
 // for its opening already, and every built-in track a hundred times over, so all of them
 // loop without a gap.
 constexpr uint32_t kOpenWorkPerBlock = 60000;

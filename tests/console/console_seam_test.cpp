@@ -249,7 +249,7 @@ TEST(ConsoleSeamTest, ThreadsAndLocksArePlain) {
   released = true;
   {
     gp2x::OutsideWait outside;
-    std::lock_guard<gp2x::Mutex> hold(lock);  // only once the holder has let go of both
+    std::lock_guard<gp2x::Mutex> hold(lock);  // only once the holder has released both
     EXPECT_EQ(shared, 1);
     shared = 2;
   }

@@ -187,7 +187,7 @@ TEST_F(HostTest, AThreadTimeCannotWaitForEndsTheRun) {
 // Every wait of a program over the seam alone ends as it would on the console, at the same
 // virtual moment on every run, or ends the run with a message naming the threads: a lock the
 // main thread waits for, a thread that polls the clock, a thread that never comes to the
-// seam, a lock nobody can let go, sleeps past the clock's range, many threads due together.
+// seam, a lock nobody can release, sleeps past the clock's range, many threads due together.
 TEST_F(HostTest, EveryWaitEndsOnTimeOrEndsTheRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# tools/check-layers.sh on a small scratch tree of its own: what the rooms may include
-# passes; an include that reaches a room its room may not use, a folder that no row covers,
-# a table that names an unknown room and two rooms that may include each other each fail,
-# with the message that points at them.
+# tools/check-layers.sh on a small scratch tree of its own: what the layers may include
+# passes; an include that reaches a layer its layer may not use, a folder that no row
+# covers, a table that names an unknown layer and two layers that may include each other
+# each fail, with the message that points at them.
 # Then the real tree against its own table. Arguments: the check, the repository.
 set -euo pipefail
 check=$1
@@ -11,14 +11,14 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAILED: $1" >&2; exit 1; }
 
-# The scratch tree: a seam, one side of it, a console room over the seam, tests over
+# The scratch tree: a seam, one side of it, a console layer over the seam, tests over
 # everything, and a folder without code.
 base=$tmp/base
 mkdir -p "$base"/{tools,seam,host,engine/core,tests,docs}
 cp "$check" "$base/tools/check-layers.sh"
 chmod +x "$base/tools/check-layers.sh"
 cat > "$tmp/layers.txt" <<'EOF'
-# rooms, lowest first
+# layers, lowest first
 seam         seam
 host         host seam
 engine/core  engine/core seam   # runs on the console
@@ -28,7 +28,7 @@ docs         docs
 EOF
 echo '#pragma once' > "$base/seam/s.h"
 printf '#include "seam/s.h"\n' > "$base/host/h.cpp"
-# The seam, a library of the system named in quotes, and a header of its own room's.
+# The seam, a library of the system named in quotes, and a header of its own layer's.
 printf '#include "seam/s.h"\n#include "unicorn/unicorn.h"\n#include <host/h.h>\n#include "engine/core/a.h"\n' \
   > "$base/engine/core/a.cpp"
 echo '#pragma once' > "$base/engine/core/a.h"
@@ -58,10 +58,10 @@ added|engine/core/b.cpp|#include "host/h.h"|engine/core/b.cpp:1: engine/core inc
 new|engine/core/a.h|  #  include "host/h.h"|engine/core/a.h:2: engine/core includes host/h.h
 added|seam/t.h|#include "engine/core/a.h"|seam/t.h:1: seam includes engine/core/a.h
 added|host/h.cpp|#include "engine/core/a.h"|host/h.cpp:2: host includes engine/core/a.h
-new|engine/core/c.cpp|#include "engine/gfx/g.h"|engine/core/c.cpp:1: engine/core includes engine/gfx/g.h, which is in no room
-added|engine/gfx/g.cpp|int g;|engine/gfx/g.cpp: in no room
-new|extra/notes.md|notes|extra/: a top folder that no room
-new|TABLE|docs         docs cmake|names cmake, which no row of the table lists as a room
+new|engine/core/c.cpp|#include "engine/gfx/g.h"|engine/core/c.cpp:1: engine/core includes engine/gfx/g.h, which is in no layer
+added|engine/gfx/g.cpp|int g;|engine/gfx/g.cpp: in no layer
+new|extra/notes.md|notes|extra/: a top folder that no layer
+new|TABLE|docs         docs cmake|names cmake, which no row of the table lists as a layer
 new|TABLE|seam         seam host|host and seam may include each other
 EOF
 
@@ -74,5 +74,5 @@ up=$(sed 's/#.*//' "$repo/tools/layers.txt" | awk '
   $1 !~ /^(tools|assets|tests|bench)(\/|$)/ {
     for (i = 2; i <= NF; i++) if ($i == "*" || $i ~ /^(tools|assets)(\/|$)/) print $1 " may include " $i
   }')
-[ -z "$up" ] || fail "a game or library room may include the tools or the data generators: $up"
+[ -z "$up" ] || fail "a game or library layer may include the tools or the data generators: $up"
 echo "check-layers: all good"
