@@ -18,6 +18,7 @@
 #include <dirent.h>
 
 #include "engine/core/zmod_std.h"
+#include "seam/replace_file.h"
 
 
 
@@ -255,12 +256,13 @@ class ClassZFile {
   int ReadPackRecord(ZPK_FILEINFO* info, uint32_t index, uint64_t filesize,
                      const uint8_t* offsets);
   struct PackScan;
-  // Saving without ever leaving a half-written file: a new version is written into a new
-  // file beside it, "<name>_tmp" or, when a file of that name exists, "<name>_tmp2" and so
-  // on (NewBeside; existing files are never touched), then made the file by one rename
-  // once every byte has reached the disk (CommitAs on the new file's object). When it was
-  // not all written, or the sync or the rename fails, the temporary file is removed and
-  // the old file stays as it was.
+  // Saving without ever leaving a half-written file, as seam/replace_file.h promises: a new
+  // version is written into a new file beside it, "<name>_tmp" or, when a file of that
+  // name exists, "<name>_tmp2" and so on (NewBeside; existing files are never touched),
+  // then made the file by one rename once every byte has reached the disk (CommitAs on the
+  // new file's object). When it was not all written, or the sync or the rename fails, the
+  // temporary file is removed and the old file stays as it was. A read-only file fails with
+  // EACCES; a link is written through.
   int SyncToDisk();
   int NewBeside(ClassZFile& out, const uint16_t* finalname);
   int CommitAs(const uint16_t* finalname, bool written);
@@ -280,6 +282,7 @@ class ClassZFile {
   }
 
   FILE* stream;
+  file_replacement replacing;  // from NewBeside to CommitAs
   DIR* folder;
   ZPK_HEADER packheader;
   uint16_t ownname[ZFILE_NAME_CAPACITY];
