@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # cmake/debian-source.sh fetches a pinned upstream tarball once into the folder of tarballs
 # and unpacks every later build folder from there without apt-get (so without the network);
-# a tarball that is not the pinned one is refused, fetched or found, and a file named as the
-# folder of tarballs is said to be one; two builds at once fetch it once. The script runs
-# from a copy beside a table of pins for a tarball made here, and a stand-in apt-get serves
-# or refuses it.
+# a tarball that is not the pinned one is refused, fetched or found; a file named as the
+# folder of tarballs is said to be one; a FIFO at a lock's name is refused, never waited on;
+# two builds at once fetch it once. The script runs from a copy beside a table of pins for a
+# tarball made here, and a stand-in apt-get serves or refuses it.
 # Argument: cmake/debian-source.sh.
 set -euo pipefail
 script=$(realpath "$1")
