@@ -1,5 +1,5 @@
 // The configuration record and "Kolvo2.cfg": the default bytes and sums, the round trip,
-// what a damaged, short or forged file gives, and saves that fail at every step.
+// what a damaged, short or forged file gives, and a save cut short at any step, read back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -320,47 +320,6 @@ class CfgSaveFault : public CfgTest, public ::testing::WithParamInterface<size_t
     FaultyCalls::crash = false;
   }
 };
-
-TEST_P(CfgSaveFault, EveryFailingStepLeavesTheOldFileWhole) {
-  GAMECONFIG old = Defaults();
-  GAMECONFIG next = Defaults();
-  next.scores[0][0] = 777777;
-  std::memcpy(next.names[0][0], "NEWBEST", 8);
-  const Bytes newbytes = [&] {
-    GAMECONFIG copy = next;
-    SaveCfg(copy, (dir / "reference.cfg").c_str());
-    return ReadWholeFile(dir / "reference.cfg");
-  }();
-  const CFGFILECALLS calls = FaultyCalls::Calls();
-  // open, the writes, sync, close, rename: until the rename the old file stays
-  const size_t writes = GetParam() >= 484 ? 1 : (484 + GetParam() - 1) / GetParam();
-  const int renamed = static_cast<int>(4 + writes);
-  int failAt = 0;
-  for (;; ++failAt) {
-    ASSERT_LT(failAt, 1000);
-    const Bytes oldbytes = SaveAs(old);
-    FaultyCalls::failAt = failAt;
-    FaultyCalls::steps = 0;
-    GAMECONFIG attempt = next;
-    const int saved = SaveCfg(attempt, path, calls);
-    const int error = errno;
-    const bool injected = FaultyCalls::steps > failAt;
-    // After the rename only the folder's sync counts (a failed close of the folder does not).
-    const int expected = !injected ? CFG_SAVED
-                         : failAt < renamed ? CFG_SAVE_FAILED
-                         : failAt == renamed ? CFG_SAVED_UNSYNCED
-                                             : CFG_SAVED;
-    EXPECT_EQ(saved, expected) << "step " << failAt;
-    // The reason is the failing step's, not that of the clean-up after it.
-    EXPECT_TRUE(expected == CFG_SAVED || error == EIO || error == ENOSPC)
-        << "step " << failAt << ": " << std::strerror(error);
-    EXPECT_EQ(ReadWholeFile(path), expected == CFG_SAVE_FAILED ? oldbytes : newbytes) << "step " << failAt;
-    EXPECT_FALSE(std::ifstream(path + "_tmp").good()) << "step " << failAt;
-    if (!injected) break;
-  }
-  // and the folder's sync and close
-  EXPECT_EQ(failAt, renamed + 2);
-}
 
 TEST_P(CfgSaveFault, ACrashAtAnyStepLeavesAFileTheNextStartReads) {
   FaultyCalls::crash = true;

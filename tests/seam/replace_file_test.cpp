@@ -7,7 +7,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -261,6 +263,82 @@ TEST(ReplaceFile, WhatStandsAtTheNamesDecidesWhatIsWritten) {
     if (c.synced) synced.push_back(inode(c.synced));
     EXPECT_EQ(FolderSyncCalls::synced, synced);
   }
+}
+
+// The system's calls with one step made to fail: `fail_at` counts the steps of a
+// replacement (the temporary file's open, every write, the sync, the close, the rename,
+// then the folder's sync and close) from 0. Writes move at most `chunk` bytes each, as a
+// device may.
+struct FaultyCalls {
+  static inline int fail_at = -1;
+  static inline int steps = 0;
+  static inline size_t chunk = SIZE_MAX;
+  static bool Fails() { return steps++ == fail_at; }
+  static int Open(const char* p, int flags, mode_t mode) {
+    if ((flags & O_ACCMODE) != O_RDONLY && Fails()) return errno = EIO, -1;
+    return system_file_calls().open(p, flags, mode);
+  }
+  static ssize_t Write(int fd, const void* b, size_t n) {
+    if (Fails()) return errno = ENOSPC, -1;
+    return ::write(fd, b, std::min(n, chunk));
+  }
+  static int Fsync(int fd) { return Fails() ? (errno = EIO, -1) : ::fsync(fd); }
+  static int Close(int fd) {
+    const int r = ::close(fd);  // the descriptor is gone either way
+    return Fails() ? (errno = EIO, -1) : r;
+  }
+  static int Rename(const char* a, const char* b) { return Fails() ? (errno = EIO, -1) : ::rename(a, b); }
+  static file_calls Calls() {
+    file_calls calls = system_file_calls();
+    calls.open = Open;
+    calls.write = Write;
+    calls.fsync = Fsync;
+    calls.close = Close;
+    calls.rename = Rename;
+    return calls;
+  }
+};
+
+// Until the rename, a step that fails leaves the old file whole, says the step's own reason
+// and leaves no temporary file; after it, only the folder's sync counts. Whole writes, and
+// writes of a few bytes each (three of 5 and a last one of 1).
+TEST(ReplaceFile, EveryFailingStepLeavesTheOldFileWhole) {
+  TempDir dir;
+  const std::string name = dir / "file";
+  const Bytes old{'o', 'l', 'd'};
+  const std::string next = "the new contents";
+  const file_calls calls = FaultyCalls::Calls();
+  for (const size_t chunk : {SIZE_MAX, size_t{5}}) {
+    SCOPED_TRACE(chunk);
+    FaultyCalls::chunk = chunk;
+    const int writes = chunk == SIZE_MAX ? 1 : 4;
+    const int renamed = 4 + writes;  // open, the writes, sync, close, rename
+    int fail_at = 0;
+    for (;; ++fail_at) {
+      ASSERT_LT(fail_at, 100);
+      ASSERT_TRUE(WriteWholeFile(name, old));
+      FaultyCalls::fail_at = fail_at;
+      FaultyCalls::steps = 0;
+      const int result = replace_file(name.c_str(), next.data(), next.size(), calls);
+      const int error = errno;
+      const bool injected = FaultyCalls::steps > fail_at;
+      const int expected = !injected            ? REPLACE_SAVED
+                           : fail_at < renamed  ? REPLACE_FAILED
+                           : fail_at == renamed ? REPLACE_SAVED_UNSYNCED
+                                                : REPLACE_SAVED;  // a folder's close that fails
+      EXPECT_EQ(result, expected) << "step " << fail_at;
+      EXPECT_TRUE(expected == REPLACE_SAVED || error == EIO || error == ENOSPC)
+          << "step " << fail_at << ": " << std::strerror(error);
+      const Bytes after = ReadWholeFile(name);
+      EXPECT_EQ(std::string(after.begin(), after.end()), expected == REPLACE_FAILED ? "old" : next)
+          << "step " << fail_at;
+      EXPECT_FALSE(std::filesystem::exists(name + "_tmp")) << "step " << fail_at;
+      if (!injected) break;
+    }
+    EXPECT_EQ(fail_at, renamed + 2) << "and the folder's sync and close";
+  }
+  FaultyCalls::fail_at = -1;
+  FaultyCalls::chunk = SIZE_MAX;
 }
 
 // A failed write given to finish_replace leaves nothing of the replacement, and the
