@@ -262,101 +262,49 @@ INSTANTIATE_TEST_SUITE_P(
                     }, 0, -1}),
     [](const ::testing::TestParamInfo<HostileCase>& i) { return i.param.name; });
 
-// ---- saves that fail ----
+// ---- saves cut short ----
 
-// The real calls, with one step made to fail: `failAt` counts the steps of a save (the
-// temporary file's open, every write, the sync, the close, the rename, then the folder's
-// sync and close) from 0. Writes move at most `chunk` bytes each, as a device may.
-struct FaultyCalls {
-  static inline int failAt = -1;
-  static inline int steps = 0;
+// The system's calls, with reads of at most `chunk` bytes each, as a device may give them.
+struct ChunkedReads {
   static inline size_t chunk = SIZE_MAX;
-  static inline bool crash = false;  // after the failing step nothing more happens at all
-
-  static bool Fails() {
-    if (crash && steps > failAt && failAt >= 0) return true;
-    return steps++ == failAt;
-  }
-  static int Open(const char* p, int flags, mode_t mode) {
-    if ((flags & O_ACCMODE) != O_RDONLY && Fails()) return errno = EIO, -1;
-    return ::open(p, flags, mode);
-  }
-  static ssize_t Read(int fd, void* b, size_t n) { return ::read(fd, b, std::min<size_t>(n, chunk)); }
-  static ssize_t Write(int fd, const void* b, size_t n) {
-    if (Fails()) return errno = ENOSPC, -1;
-    return ::write(fd, b, std::min(n, chunk));
-  }
-  static int Fsync(int fd) { return Fails() ? (errno = EIO, -1) : ::fsync(fd); }
-  static int Close(int fd) {
-    int r = ::close(fd);  // the descriptor is gone either way
-    return Fails() ? (errno = EIO, -1) : r;
-  }
-  static int Rename(const char* a, const char* b) {
-    return Fails() ? (errno = EIO, -1) : ::rename(a, b);
-  }
-  static int Unlink(const char* p) { return crash ? 0 : ::unlink(p); }
+  static ssize_t Read(int fd, void* b, size_t n) { return ::read(fd, b, std::min(n, chunk)); }
   static CFGFILECALLS Calls() {
     CFGFILECALLS calls = CfgSystemCalls();
-    calls.open = Open;
     calls.read = Read;
-    calls.write = Write;
-    calls.fsync = Fsync;
-    calls.close = Close;
-    calls.rename = Rename;
-    calls.unlink = Unlink;
     return calls;
   }
 };
 
-class CfgSaveFault : public CfgTest, public ::testing::WithParamInterface<size_t> {
- protected:
-  void SetUp() override {
-    FaultyCalls::chunk = GetParam();
-    FaultyCalls::crash = false;
-  }
-  void TearDown() override {
-    FaultyCalls::failAt = -1;
-    FaultyCalls::chunk = SIZE_MAX;
-    FaultyCalls::crash = false;
-  }
-};
-
-TEST_P(CfgSaveFault, ACrashAtAnyStepLeavesAFileTheNextStartReads) {
-  FaultyCalls::crash = true;
-  const CFGFILECALLS calls = FaultyCalls::Calls();
+// What a save cut short leaves (the replacing routine's own tests try every step): the old
+// file, and beside it a temporary file, empty or partial. The next start reads the old
+// record, and the next save goes on over the leftover.
+TEST_F(CfgTest, ASaveCutShortLeavesARecordTheNextStartReads) {
   GAMECONFIG next = Defaults();
   next.scores[1][1] = 4242;
-  // Every save has at least these five steps: open, write, sync, close, rename.
-  for (int failAt = 0; failAt < 5; ++failAt) {
-    GAMECONFIG old = Defaults();
-    const Bytes oldbytes = SaveAs(old);
-    FaultyCalls::failAt = failAt;
-    FaultyCalls::steps = 0;
-    GAMECONFIG attempt = next;
-    EXPECT_EQ(SaveCfg(attempt, path, calls), 0);
-    // What a crash leaves: the old file, and maybe a partial temporary one beside it.
-    EXPECT_EQ(ReadWholeFile(path), oldbytes) << "step " << failAt;
+  const Bytes partial = [&] {
+    GAMECONFIG copy = next;
+    Bytes b = SaveAs(copy);
+    b.resize(161);
+    return b;
+  }();
+  for (const Bytes& leftover : {Bytes(), partial}) {
+    SCOPED_TRACE(leftover.size());
+    const Bytes oldbytes = SaveAs(Defaults());
+    ASSERT_TRUE(WriteWholeFile(path + "_tmp", leftover));
     EXPECT_EQ(BytesOf(Load(1)), AsLoaded(oldbytes));
-    // The next save is not stopped by the leftover.
-    attempt = next;
-    EXPECT_EQ(SaveCfg(attempt, path), 1);
+    GAMECONFIG attempt = next;
+    EXPECT_EQ(SaveCfg(attempt, path), CFG_SAVED);
     EXPECT_EQ(Load(1).scores[1][1], 4242u);
+    EXPECT_FALSE(std::ifstream(path + "_tmp").good());
   }
 }
 
-// 161: three writes of it and a last one of a single byte.
-INSTANTIATE_TEST_SUITE_P(Cfg, CfgSaveFault, ::testing::Values(SIZE_MAX, 161),
-                         [](const ::testing::TestParamInfo<size_t>& i) {
-                           return i.param == SIZE_MAX ? std::string("WholeWrites")
-                                                      : "Chunks" + std::to_string(i.param);
-                         });
-
 TEST_F(CfgTest, ReadsInPiecesAndSavesIntoAFolderThatCannotTakeIt) {
   const Bytes file = SaveAs(Defaults());
-  FaultyCalls::chunk = 7;
+  ChunkedReads::chunk = 7;
   GAMECONFIG c;
-  EXPECT_EQ(LoadCfg(c, nullptr, path, FaultyCalls::Calls()), 1);
-  FaultyCalls::chunk = SIZE_MAX;
+  EXPECT_EQ(LoadCfg(c, nullptr, path, ChunkedReads::Calls()), 1);
+  ChunkedReads::chunk = SIZE_MAX;
   EXPECT_EQ(BytesOf(c), AsLoaded(file));
   // No folder there: nothing is written and the failure is reported.
   EXPECT_EQ(SaveCfg(c, (dir / "missing/Kolvo2.cfg").c_str()), 0);
