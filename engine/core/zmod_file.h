@@ -51,11 +51,12 @@ struct Z_FILEINFO {
 // offset of its record), which is the last 4 x count bytes of the file. Version 1 ("ZPCK")
 // packs are read and rewritten as version 2 before any change.
 //
-// A change (add, replace, delete, vendor, conversion) writes the changed pack as
-// "<pack>_tmp" beside it and renames that over the pack, which is then open in its place
-// (mode 0). A change fails with ZPK_FAILED (0 for the calls that return 1/0) when the pack
-// was opened for reading only or "<pack>_tmp" exists; a failed change leaves the pack on
-// disk as it was, still open. Extraction writes its file the same way.
+// A change (add, replace, delete, vendor, conversion) writes the changed pack beside it, as
+// "<pack>_tmp" or the first free name of "_tmp2", "_tmp3", ..., and renames that over the
+// pack, which is then open in its place (mode 0): the pack is replaced whole, as
+// seam/replace_file.h promises. A change fails with ZPK_FAILED (0 for the calls that return
+// 1/0) when the pack was opened for reading only or is read-only (EACCES); a failed change
+// leaves the pack on disk as it was, still open. Extraction writes its file the same way.
 
 constexpr uint32_t ZPK_HEADER_SIZE = 28;
 constexpr uint32_t ZPK_RECORD_SIZE = 92;
