@@ -19,7 +19,8 @@ game=${1:-}
 case "$game" in
   kolvo2|pellax) shift ;;
   -h|--help) eval "$(host/play-options.sh --help)" ;;
-  *) echo "usage: ./play.sh kolvo2|pellax [options]   (./play.sh --help for the options)" >&2; exit 2 ;;
+  ''|-*) echo "usage: ./play.sh kolvo2|pellax [options]   (./play.sh --help for the options)" >&2; exit 2 ;;
+  *) echo "play.sh: there is no game \"$game\": the games are kolvo2 and pellax" >&2; exit 2 ;;
 esac
 # The options are read and checked before the build, so that --help or a mistake costs no
 # build. The host's settings are exported only for the game: the build runs programs too.
@@ -85,6 +86,22 @@ if [ -n "$play_dir" ]; then
   esac
 fi
 
+# One game per folder: two would write over each other's saves. The lock on the folder
+# itself is taken here, before the build and before anything in the folder changes, and
+# handed to the game (GP2X_FOLDER_LOCK), whose host layer takes the same lock when it starts:
+# so a game started by hand in the folder is kept out as well. A headless run's folder of
+# its own is new, and its game locks it.
+if [ "$play_headless" = 0 ] || [ -n "$play_dir" ]; then
+  mkdir -p "$data"
+  exec {folder_lock}< "$data"
+  if ! flock -n "$folder_lock"; then
+    echo "play.sh: a game already runs in $(realpath -- "$data"); to play apart, give this run a folder of its own" \
+         "(--headless --dir DIR)" >&2
+    exit 2
+  fi
+  export GP2X_FOLDER_LOCK=$folder_lock
+fi
+
 # The install, the build and the copy of its data, one play.sh at a time: another started
 # together waits here rather than build in the same folder at the same time.
 # The lock is a file of play.sh's own, opened without being emptied. A link at its name (to
@@ -93,6 +110,11 @@ fi
 mkdir -p build-release
 lock=build-release/.play.lock
 [ ! -L "$lock" ] || rm -f -- "$lock"
+# Opening a FIFO there to make the file would wait for a reader that never comes.
+if [ -e "$lock" ] && [ ! -f "$lock" ]; then
+  echo "play.sh: $lock is not a regular file (a FIFO, a folder or a device?); move it away and run play.sh again" >&2
+  exit 1
+fi
 (set -C; : > "$lock") 2>/dev/null || true
 exec {build_lock}<> "$lock"
 if [ "$(stat -c %d:%i -- "$lock")" != "$(stat -L -c %d:%i -- "/proc/$$/fd/$build_lock")" ]; then

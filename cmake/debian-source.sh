@@ -14,7 +14,18 @@ shift 2
 pins=$(dirname "$0")/debian-source.sha256
 mkdir -p "$dest"
 dest=$(cd "$dest" && pwd)
-exec {dest_lock}<> "$dest/.lock"  # never emptied, even through a link
+# A lock is a file of the script's own, opened without being emptied. A link at its name (to
+# a user's file, say) goes, never followed; anything else there that is not a regular file
+# is refused: opening a FIFO would wait for its other end.
+lock_name() {  # FILE
+  [ ! -L "$1" ] || rm -f -- "$1"
+  if [ -e "$1" ] && [ ! -f "$1" ]; then
+    echo "$1 is not a regular file (a FIFO, a folder or a device?), so it cannot be the lock: move it away" >&2
+    return 1
+  fi
+}
+lock_name "$dest/.lock" || exit 1
+exec {dest_lock}<> "$dest/.lock"
 flock "$dest_lock"
 
 pinned() {  # PACKAGE: "SUM NAME" of its upstream tarball
@@ -41,6 +52,7 @@ fetch() {  # PACKAGE NAME SUM
            "-DGP2X_SOURCE_TARBALLS=DIR, or move what stands there away" >&2
       return 1
     fi
+    [ ! -d "$tarballs" ] || lock_name "$tarballs/.lock" || return 1
     if ! mkdir -p "$tarballs" || ! exec {cache_lock}<> "$tarballs/.lock"; then
       echo "cannot use $tarballs as the folder of source tarballs: name another with" \
            "-DGP2X_SOURCE_TARBALLS=DIR" >&2

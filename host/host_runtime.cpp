@@ -219,7 +219,11 @@ void Runtime::tick() {
         std::snprintf(name, sizeof name, "shot-%08llu.png", static_cast<unsigned long long>(now / 1000000));
         const std::string path = (settings.shots_dir.empty() ? std::string(".") : settings.shots_dir) + "/" + name;
         std::string error;
-        if (save_screenshot(path, &error)) std::fprintf(stderr, "gp2x host: screenshot %s\n", path.c_str());
+        // Said as a path the player can open from wherever play.sh was typed.
+        std::error_code unknown;
+        const std::filesystem::path shown = std::filesystem::absolute(path, unknown).lexically_normal();
+        if (save_screenshot(path, &error))
+          std::fprintf(stderr, "gp2x host: screenshot %s\n", unknown ? path.c_str() : shown.c_str());
         else std::fprintf(stderr, "gp2x host: %s\n", error.c_str());
         break;
       }

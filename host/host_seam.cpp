@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "seam/gp2x_seam.h"
+#include "host/host_folder_lock.h"
 #include "host/host_registers.h"
 #include "host/host_runtime.h"
 
@@ -36,6 +37,7 @@ int open(const char* path, int flags, int mode) {
   auto device = host::open_device(path, flags, &is_device);
   if (!is_device) return ::open(path, flags, mode);
   host::take_quit_signals();
+  host::lock_working_folder(path);
   if (!device) return -1;
   const int fd = runtime().devices.add(device);
   if (fd < 0) device->closed();  // no descriptor: the device is free for the next open

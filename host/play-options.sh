@@ -42,7 +42,7 @@ options (every one is in host/README.md):
                         and neither a player's folder (run/kolvo2, run/pellax) nor one
                         holding one (play.sh refuses any other, as it empties the folder)
   --scale N             window: picture scale ${min[GP2X_SCALE]}-${max[GP2X_SCALE]} (default: the largest that fits the display)
-  --script FILE         headless button script
+  --script FILE         headless: the button script to play (refused in a window)
   --shots DIR           headless screenshots folder (every 1000 ms unless told otherwise)
   --shot-every MS       a screenshot every MS milliseconds
   --shot-at MS[,MS...]  screenshots at these times
@@ -178,6 +178,10 @@ for variable in "${settings[@]}"; do
 done
 if [ -n "$dir" ] && [ "$headless" = 0 ]; then
   die "--dir names the folder of a headless run: add --headless"
+fi
+# A script in a window would play in the player's folder and write over the player's record.
+if [ -n "$(effective GP2X_SCRIPT)" ] && [ "$headless" = 0 ]; then
+  die "$(shown GP2X_SCRIPT) plays a button script in a headless run only: add --headless"
 fi
 
 # A path set in the environment counts from the same folder as one given as an option: the

@@ -6,14 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "engine/core/zolt_records.h"
 #include "kolvo2/game_records.h"
-#include "seam/regular_file.h"
 
 namespace {
 
@@ -32,18 +30,6 @@ ssize_t ReadUpTo(const CFGFILECALLS& calls, int fd, uint8_t* buffer, size_t size
     done += static_cast<size_t>(n);
   }
   return static_cast<ssize_t>(done);
-}
-
-// Writes every byte (a short write goes on with the rest); false on an error.
-bool WriteAll(const CFGFILECALLS& calls, int fd, const uint8_t* buffer, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = calls.write(fd, buffer + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 uint8_t Clamp(uint8_t v, uint8_t lo, uint8_t hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -173,18 +159,11 @@ bool ValidCfg(GAMECONFIG& cfg) {
 
 const CFGFILECALLS& CfgSystemCalls() {
   static const CFGFILECALLS calls = {
-      // A FIFO or device of the name would hold the game in the open or the first read.
-      [](const char* path, int flags, mode_t mode) {
-        return flags & O_DIRECTORY ? ::open(path, flags | O_CLOEXEC, mode) : open_regular_file(path, flags, mode);
-      },
-      ::read, ::write, ::fsync, ::close, ::rename, ::unlink,
+      system_file_calls(), ::read,
       [](const char* from, const char* to) {
         return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
       },
-      ::link,
-      [](int fd, struct stat* st) { return ::fstat(fd, st); },
-      [](const char* path, struct stat* st) { return ::lstat(path, st); },
-      ::readlink};
+      ::link, [](int fd, struct stat* st) { return ::fstat(fd, st); }};
   return calls;
 }
 
@@ -205,50 +184,6 @@ int LoadCfg(GAMECONFIG& cfg, const ZBUTTONLIST* buttons, const char* name,
   return 1;
 }
 
-namespace {
-
-// The links followed at most, as the kernel does, before a chain counts as a loop.
-constexpr uint32_t kMostLinks = 40;
-
-// The folder part of a name, with its last '/': "" for a name in the working folder.
-std::string FolderOf(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
-
-// The file a save writes: the name itself, or the file its link leads to (a link's text
-// that is not absolute counts from the link's own folder), with what lstat says of it.
-// False with errno on a link that cannot be read or a loop; a name that leads nowhere is a
-// file still to be made (exists false).
-bool FileToWrite(const std::string& name, const CFGFILECALLS& calls, std::string& file, bool& exists,
-                 struct stat& st) {
-  file = name;
-  for (uint32_t links = 0;; ++links) {
-    if (calls.lstat(file.c_str(), &st) != 0) {
-      exists = false;
-      return errno == ENOENT;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      exists = true;
-      return true;
-    }
-    if (links == kMostLinks) {
-      errno = ELOOP;
-      return false;
-    }
-    char target[PATH_MAX];
-    const ssize_t n = calls.readlink(file.c_str(), target, sizeof target);
-    if (n < 0) return false;
-    if (static_cast<size_t>(n) >= sizeof target) {
-      errno = ENAMETOOLONG;
-      return false;
-    }
-    file = target[0] == '/' ? std::string(target, n) : FolderOf(file) + std::string(target, n);
-  }
-}
-
-}  // namespace
-
 int SaveCfg(GAMECONFIG& cfg, const char* name, const CFGFILECALLS& calls) {
   cfg.checksuma = 0;
   cfg.checksumb = 0;
@@ -256,51 +191,7 @@ int SaveCfg(GAMECONFIG& cfg, const char* name, const CFGFILECALLS& calls) {
   CfgChecksums(&cfg, a, b);
   cfg.checksuma = a;
   cfg.checksumb = b;
-  if (!name || !*name) return CFG_SAVE_FAILED;
-
-  // The player may keep the record elsewhere through a link, or make it read-only: a save
-  // writes through the link and leaves a read-only file alone.
-  std::string file;
-  bool exists = false;
-  struct stat st;
-  if (!FileToWrite(name, calls, file, exists, st)) return CFG_SAVE_FAILED;
-  if (exists && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return CFG_SAVE_READONLY;
-
-  // Writing the file in place would leave it empty or partial when the write fails (a
-  // full card, power gone) and with it every score: the new record goes to a temporary
-  // file that becomes the file in one rename once it is on the disk. That file is always
-  // a new one of ours: a link left at its name would have the record written wherever it
-  // leads.
-  const std::string temp = file + "_tmp";
-  const bool cleared = calls.unlink(temp.c_str()) == 0 || errno == ENOENT;
-  const int unlinkerror = errno;
-  int fd = calls.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    // What stands there and would not go (a folder, say) tells more than "File exists".
-    if (!cleared && errno == EEXIST) errno = unlinkerror;
-    return CFG_SAVE_FAILED;
-  }
-  bool ok = WriteAll(calls, fd, reinterpret_cast<const uint8_t*>(&cfg), sizeof(cfg));
-  ok = ok && calls.fsync(fd) == 0;
-  ok = calls.close(fd) == 0 && ok;
-  ok = ok && calls.rename(temp.c_str(), file.c_str()) == 0;
-  if (!ok) {
-    const int error = errno;  // the step that failed, for the caller's message
-    calls.unlink(temp.c_str());
-    errno = error;
-    return CFG_SAVE_FAILED;
-  }
-
-  // The rename lives in the folder: until the folder is on the disk, a power loss may
-  // bring the old name back.
-  const std::string folder = FolderOf(file);
-  fd = calls.open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return CFG_SAVED_UNSYNCED;
-  const bool synced = calls.fsync(fd) == 0;
-  const int error = errno;
-  calls.close(fd);
-  errno = error;
-  return synced ? CFG_SAVED : CFG_SAVED_UNSYNCED;
+  return replace_file(name, &cfg, sizeof(cfg), calls);
 }
 
 namespace {

@@ -15,23 +15,11 @@
 //              "Kolvo2.cfg.bad", "Kolvo2.cfg.bad.1", "Kolvo2.cfg.bad.2", ...: a file kept
 //              aside before is never replaced, on any file system. 1 when it went; 0 when
 //              it could not be moved, the file then staying where it was.
-//   SaveCfg    stores both sums in the record and writes it to a temporary file beside
-//              the file: a new file of the file's name followed by "_tmp", made by an
-//              exclusive create after whatever stood at that name was removed, so a link
-//              left there is never followed. The new file is synced to the disk, renamed
-//              over the file, and then the folder is synced so that the rename is on the
-//              disk too. Until the rename the old file is untouched; a failure before it
-//              leaves the old file as it was.
-//              A file that is a symbolic link is written through it: the file it leads to
-//              (after every link on the way) gets the temporary file beside it and is
-//              replaced, and the link stays as it is. A file its owner may not write
-//              (mode 0444, say) is read-only: nothing is written (CFG_SAVE_READONLY).
-//              Where the rename is one step on the disk (the journalled file systems of a
-//              PC), a power loss leaves the old record or the new one, whole. FAT, the
-//              console's card, has no such rename: a power loss in the middle of it may
-//              leave the folder for a disk check. A folder that cannot be synced (some
-//              file systems refuse it) still gives a save (CFG_SAVED_UNSYNCED): a power loss
-//              soon after it may then bring the old record back.
+//   SaveCfg    stores both sums in the record and replaces the file with it whole
+//              (seam/replace_file.h says how, and what a power loss may leave): the
+//              temporary file is "Kolvo2.cfg_tmp" beside the file written; a link is
+//              written through and stays; a read-only file, or a link to a folder, a FIFO
+//              or a device, is left as it is. The results are the routine's.
 //   ValidCfg   whether the sums stored in the record match its contents.
 #pragma once
 
@@ -40,6 +28,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "seam/replace_file.h"
 
 struct ZBUTTONLIST;
 
@@ -110,38 +100,29 @@ bool CfgKeyIsButton(uint32_t code);
 bool ValidCfg(GAMECONFIG& cfg);
 
 // The system calls the file operations make, each step one call, so that a test can
-// make any of them fail. CfgSystemCalls() gives the real ones. Their open takes only a
-// regular file, or a folder when asked for one (O_DIRECTORY, to sync it).
-struct CFGFILECALLS {
-  int (*open)(const char* path, int flags, mode_t mode);
+// make any of them fail: a save's (file_calls), and those of a load and a set-aside.
+// CfgSystemCalls() gives the real ones. Their open takes only a regular file, or a folder
+// when asked for one (O_DIRECTORY, to sync it).
+struct CFGFILECALLS : file_calls {
   ssize_t (*read)(int fd, void* buffer, size_t count);
-  ssize_t (*write)(int fd, const void* buffer, size_t count);
-  int (*fsync)(int fd);
-  int (*close)(int fd);
-  int (*rename)(const char* from, const char* to);
-  int (*unlink)(const char* path);
   // A rename that fails with EEXIST rather than replace the target; EINVAL or ENOSYS where
   // the system or the file system cannot do that in one step.
   int (*rename_noreplace)(const char* from, const char* to);
   int (*link)(const char* from, const char* to);
   int (*fstat)(int fd, struct stat* st);
-  int (*lstat)(const char* path, struct stat* st);
-  ssize_t (*readlink)(const char* path, char* buffer, size_t size);
 };
 const CFGFILECALLS& CfgSystemCalls();
 
-// The results of SaveCfg.
+// The results of SaveCfg, those of replace_file.
 enum : int {
-  CFG_SAVE_FAILED = 0,     // nothing saved, the old file as it was; errno tells why
-  CFG_SAVED = 1,           // the record is in the file and on the disk
-  CFG_SAVED_UNSYNCED = 2,  // the record is in the file, but its folder could not be synced
-                           // (errno tells why)
-  CFG_SAVE_READONLY = 3,   // the file is read-only and was left as it is
+  CFG_SAVE_FAILED = REPLACE_FAILED,          // nothing saved, the old file as it was; errno tells why
+  CFG_SAVED = REPLACE_SAVED,                 // the record is in the file and on the disk
+  CFG_SAVED_UNSYNCED = REPLACE_SAVED_UNSYNCED,  // the record is in the file, but its folder
+                                                // could not be synced (errno tells why)
+  CFG_SAVE_READONLY = REPLACE_READONLY,      // the file is read-only and was left as it is
 };
 
-// name: relative to the working folder unless absolute. The temporary file is the name of
-// the file written (the one a link leads to) followed by "_tmp"; whatever stands there (one
-// left by an interrupted save, a link) is removed first.
+// name: relative to the working folder unless absolute.
 int LoadCfg(GAMECONFIG& cfg, const ZBUTTONLIST* buttons, const char* name = CFG_FILENAME,
             const CFGFILECALLS& calls = CfgSystemCalls());
 int SaveCfg(GAMECONFIG& cfg, const char* name = CFG_FILENAME,

@@ -15,6 +15,7 @@
 #include "engine/graphics/zldr_png.h"
 #include "engine/net/zmod_connect.h"
 #include "seam/gp2x_seam.h"
+#include "seam/regular_file.h"
 
 ClassMain::ClassMain(const ZOLTDATA* data) : ClassZolt(data) { ResetCfg(cfg, nullptr); }
 
@@ -134,7 +135,7 @@ int ClassMain::SaveCfg() {
     default:
       // The game plays on; the player learns why the scores and settings will be gone next time.
       std::fprintf(stderr, "kolvo2: cannot save %s: %s\n", CFG_FILENAME,
-                   errno ? std::strerror(errno) : "the write did not complete");
+                   errno ? regular_file_error(errno) : "the write did not complete");
       return 0;
   }
 }

@@ -229,6 +229,8 @@ int ClassZFile::New(const char* name) {
 
 void ClassZFile::Close() {
   if (stream) std::fclose(stream);
+  // A replacement begun and never made the file leaves nothing behind.
+  if (replacing.fd >= 0) finish_replace(replacing, false);
   stream = nullptr;
   fileopen = 0;
   writable = 0;
@@ -357,38 +359,48 @@ int ClassZFile::SyncToDisk() {
 }
 
 int ClassZFile::NewBeside(ClassZFile& out, const uint16_t* finalname) {
-  uint32_t n = ClassZStd::StrLen(finalname, ZFILE_NAME_CAPACITY);
-  if (n == 0) return 0;
-  // "<name>_tmp", or "<name>_tmp2", "_tmp3" ... when that is taken: a file of such a name
-  // may be someone's, or what a crash left, and is never touched. The new file is created
-  // exclusively, so no file of its name can appear in between.
-  bool made = false;
-  for (uint32_t attempt = 1; attempt <= 1000 && !made; attempt++) {
-    char suffix[16] = "_tmp";
-    if (attempt > 1) ClassZStd::IntToStr(suffix + 4, int32_t(attempt), 10, true);
-    uint16_t tmpname[ZFILE_NAME_CAPACITY];
-    if (n + ClassZStd::StrLen(suffix) > ZFILE_MAX_FULLNAME) return 0;
-    ClassZStd::StrCpy(tmpname, finalname, ZFILE_NAME_CAPACITY);
-    ClassZStd::StrCat(tmpname, suffix);
-    made = out.OpenStream(tmpname, "w+bx");
-    if (!made && !out.Exists(tmpname)) return 0;  // not taken: the folder refuses it
-  }
-  if (!made) return 0;
-  // The new version keeps the permissions of the file it replaces.
+  out.Close();
+  if (!finalname) return 0;
   SystemName sys(finalname);
-  struct stat st;
-  if (sys.ok && stat(sys.text, &st) == 0) fchmod(fileno(out.stream), st.st_mode & 07777);
+  if (!sys.ok) return 0;
+  // A file at "<name>_tmp" may be one of the caller's own (an entry extracted beside
+  // another of its name): what stands at a temporary name is left alone.
+  const int begun = begin_replace(out.replacing, sys.text, temporary_name::free);
+  if (begun != REPLACE_BEGUN) {
+    if (begun == REPLACE_READONLY) errno = EACCES;
+    return out.SystemFailure();
+  }
+  // The stream writes through a descriptor of its own; the replacement keeps its own to
+  // sync and close when it is made the file.
+  const int fd = dup(out.replacing.fd);
+  out.stream = fd < 0 ? nullptr : fdopen(fd, "w+b");
+  if (!out.stream) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    errno = error;
+    finish_replace(out.replacing, false);
+    return out.SystemFailure();
+  }
+  out.fileopen = 1;
+  out.writable = 1;
+  out.lastop = OP_NONE;
+  if (!ZFile_WidenName(out.ownname, out.replacing.temporary.c_str())) out.ownname[0] = 0;
   return 1;
 }
 
-int ClassZFile::CommitAs(const uint16_t* finalname, bool written) {
-  uint16_t tmpname[ZFILE_NAME_CAPACITY];
-  ClassZStd::StrCpy(tmpname, ownname, ZFILE_NAME_CAPACITY);
+// finalname is the name NewBeside was given: the replacement knows the file it replaces
+// (the one a link leads to).
+int ClassZFile::CommitAs(const uint16_t* /*finalname*/, bool written) {
   int ok = written && SyncToDisk();
+  if (stream && std::fclose(stream) != 0 && ok) ok = SystemFailure();
+  stream = nullptr;
+  // A folder that could not be synced leaves the new file in place: a save all the same.
+  const bool replaced = finish_replace(replacing, ok) != REPLACE_FAILED;
+  const int error = errno;
   Close();
-  ok = ok && Rename(finalname, tmpname);
-  if (!ok) Delete(tmpname);
-  return ok;
+  errno = error;
+  if (!replaced) return written ? SystemFailure() : 0;
+  return 1;
 }
 
 int ClassZFile::CopyTo(ClassZFile& out, uint32_t from, uint32_t length) {

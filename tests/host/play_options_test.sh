@@ -7,7 +7,8 @@
 # folder; with the real kolvo2, when given, the same headless command twice at once ends
 # well twice with the same screenshots.
 # A headless play.sh killed outright ends its game, and the folder it leaves goes at the
-# next play.sh.
+# next play.sh. A second game in the folder of one that runs is refused; so are an unknown
+# game, --script in a window and a FIFO at the builds' lock.
 # Arguments: host/play-options.sh, play.sh, the table of option values the host's settings
 # test reads too; optionally the program kolvo2 and its generated data folder.
 set -euo pipefail
@@ -180,7 +181,8 @@ done <<CASES
 --dir $tmp/elsewhere|--dir names the folder of a headless run: add --headless
 --headless --dir $repo/build-release/kolvo2/data/sub|$repo/build-release/kolvo2/data/sub is, holds or lies in the build folder $repo/build-release,
 --headless --script $tmp/absent.txt|cannot read the button script "$tmp/absent.txt": No such file or directory
---script $tmp/mine|cannot read the button script "$tmp/mine": it is a folder
+--headless --script $tmp/mine|cannot read the button script "$tmp/mine": it is a folder
+--script $tmp/empty/s.txt|--script plays a button script in a headless run only: add --headless
 CASES
 [ "$(builds)" = "$before" ] || fail "nothing is built for a folder refused"
 [ "$(cat "$tmp/mine/notes.txt")" = "keep me" ] && [ "$(ls -A "$tmp/mine")" = notes.txt ] ||
@@ -197,6 +199,19 @@ for target in "$tmp/linked.txt" "$tmp/nothing.txt"; do
 done
 [ "$(cat "$tmp/linked.txt")" = "the user's" ] && [ ! -e "$tmp/nothing.txt" ] ||
   fail "the lock reached through a link: $(cat "$tmp/linked.txt" 2>&1)"
+# A FIFO at the lock's name is refused in one line, never waited on, and nothing is built.
+rm -f "$repo/build-release/.play.lock" && mkfifo "$repo/build-release/.play.lock"
+before=$(builds) status=0
+(cd "$repo" && PATH="$tmp/stub:$PATH" timeout 20 ./play.sh kolvo2 --headless) >/dev/null 2>err.txt || status=$?
+[ "$status" = 1 ] && [ "$(cat err.txt)" = "play.sh: build-release/.play.lock is not a regular file (a FIFO, a folder or a device?); move it away and run play.sh again" ] ||
+  fail "a FIFO at the lock's name: exit $status, $(cat err.txt)"
+[ "$(builds)" = "$before" ] && [ -p "$repo/build-release/.play.lock" ] || fail "a FIFO at the lock's name stays, unbuilt"
+rm -f "$repo/build-release/.play.lock"
+# A game name misspelled is said to be one, with the two names.
+status=0
+(cd "$repo" && PATH="$tmp/stub:$PATH" ./play.sh kolvo) >/dev/null 2>err.txt || status=$?
+[ "$status" = 2 ] && [ "$(cat err.txt)" = 'play.sh: there is no game "kolvo": the games are kolvo2 and pellax' ] ||
+  fail "an unknown game: exit $status, $(cat err.txt)"
 # A player's folder, and any folder that holds one, is never a headless run's: not on a fresh
 # checkout before a game was played, and not once a game in a window kept its record there.
 rm -rf "$repo/run"
@@ -303,6 +318,31 @@ staying live
 kill -TERM "$pid"
 wait "$pid" || true
 gone "$game" && [ ! -e "$folder" ] || fail "a play.sh asked to quit ends its game and removes its folder"
+
+# One game per folder: a second game in the folder of one that runs (a window's, or a
+# --dir's) is refused with exit 2 before anything in the folder changes, and the first goes
+# on. The stand-in game holds the lock play.sh handed it, as the real one does.
+mkdir -p "$tmp/shared"
+for args in "" "--headless --dir $tmp/shared"; do
+  # shellcheck disable=SC2086
+  (cd "$repo" && export PATH="$tmp/stub:$PATH" tmp STARTED="$tmp/first" && exec ./play.sh kolvo2 $args) \
+    >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do [ ! -s "$tmp/first" ] || break; sleep 0.1; done
+  read -r game folder < "$tmp/first" || fail "the first game starts ($args)"
+  listed=$(ls -A "$folder")
+  status=0
+  # shellcheck disable=SC2086
+  (cd "$repo" && PATH="$tmp/stub:$PATH" STARTED="$tmp/second" ./play.sh kolvo2 $args) >/dev/null 2>err.txt ||
+    status=$?
+  [ "$status" = 2 ] && [ "$(cat err.txt)" = "play.sh: a game already runs in $folder; to play apart, give this run a folder of its own (--headless --dir DIR)" ] ||
+    fail "a second game in $folder: exit $status, $(cat err.txt)"
+  [ ! -e "$tmp/second" ] && [ "$(ls -A "$folder")" = "$listed" ] || fail "the folder is left as it was ($args)"
+  kill -0 "$game" || fail "the first game goes on ($args)"
+  kill "$game"
+  wait "$pid" 2>/dev/null || true
+  rm -f "$tmp/first"
+done
 
 # The game's exit status is play.sh's, and its folder goes all the same.
 printf '#!/bin/sh\necho "in $(pwd)"\nexit 3\n' > "$repo/build-release/kolvo2/kolvo2"

@@ -11,6 +11,7 @@
 
 #include "host/gp2x_buttons.h"
 #include "tests/host/host_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -360,6 +361,23 @@ TEST_F(WindowTest, F11AndAltReturnToggleFullScreen) {
   frame();
   EXPECT_EQ(pressed(), b::kStart);
   EXPECT_FALSE(full());
+}
+
+// F12 saves a picture in the game's folder and says where, as a path that opens from any
+// folder.
+TEST_F(WindowTest, F12SaysThePicturesPathInFull) {
+  TempDir dir;
+  WorkingDir in(dir.path());
+  testing::internal::CaptureStderr();
+  key(SDL_SCANCODE_F12, true);
+  frame();
+  key(SDL_SCANCODE_F12, false);
+  frame();
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string start = "gp2x host: screenshot " + dir.path() + "/shot-";
+  ASSERT_EQ(said.rfind(start, 0), 0u) << said;
+  ASSERT_EQ(said.substr(said.size() - 5), ".png\n") << said;
+  EXPECT_FALSE(ReadWholeFile(said.substr(22, said.size() - 23)).empty()) << said;
 }
 
 }  // namespace

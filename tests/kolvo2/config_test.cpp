@@ -1,5 +1,5 @@
 // The configuration record and "Kolvo2.cfg": the default bytes and sums, the round trip,
-// what a damaged, short or forged file gives, and saves that fail at every step.
+// what a damaged, short or forged file gives, and a save cut short at any step, read back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,14 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/core/zolt_records.h"
 #include "kolvo2/game_config.h"
 #include "kolvo2/game_records.h"
-#include "tests/engine/core/file_size_limit.h"
 #include "tests/kolvo2/refusing_cfg_calls.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/temp_dir.h"
@@ -147,7 +145,11 @@ struct MemoryFile {
   }
   static int Close(int) { return 0; }
   static CFGFILECALLS Calls() {
-    return {Open, Read, nullptr, nullptr, Close, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    CFGFILECALLS calls{};
+    calls.open = Open;
+    calls.read = Read;
+    calls.close = Close;
+    return calls;
   }
 };
 
@@ -260,155 +262,49 @@ INSTANTIATE_TEST_SUITE_P(
                     }, 0, -1}),
     [](const ::testing::TestParamInfo<HostileCase>& i) { return i.param.name; });
 
-// ---- saves that fail ----
+// ---- saves cut short ----
 
-// The real calls, with one step made to fail: `failAt` counts the steps of a save (the
-// temporary file's open, every write, the sync, the close, the rename, then the folder's
-// sync and close) from 0. Writes move at most `chunk` bytes each, as a device may.
-struct FaultyCalls {
-  static inline int failAt = -1;
-  static inline int steps = 0;
+// The system's calls, with reads of at most `chunk` bytes each, as a device may give them.
+struct ChunkedReads {
   static inline size_t chunk = SIZE_MAX;
-  static inline bool crash = false;  // after the failing step nothing more happens at all
-
-  static bool Fails() {
-    if (crash && steps > failAt && failAt >= 0) return true;
-    return steps++ == failAt;
-  }
-  static int Open(const char* p, int flags, mode_t mode) {
-    if ((flags & O_ACCMODE) != O_RDONLY && Fails()) return errno = EIO, -1;
-    return ::open(p, flags, mode);
-  }
-  static ssize_t Read(int fd, void* b, size_t n) { return ::read(fd, b, std::min<size_t>(n, chunk)); }
-  static ssize_t Write(int fd, const void* b, size_t n) {
-    if (Fails()) return errno = ENOSPC, -1;
-    return ::write(fd, b, std::min(n, chunk));
-  }
-  static int Fsync(int fd) { return Fails() ? (errno = EIO, -1) : ::fsync(fd); }
-  static int Close(int fd) {
-    int r = ::close(fd);  // the descriptor is gone either way
-    return Fails() ? (errno = EIO, -1) : r;
-  }
-  static int Rename(const char* a, const char* b) {
-    return Fails() ? (errno = EIO, -1) : ::rename(a, b);
-  }
-  static int Unlink(const char* p) { return crash ? 0 : ::unlink(p); }
+  static ssize_t Read(int fd, void* b, size_t n) { return ::read(fd, b, std::min(n, chunk)); }
   static CFGFILECALLS Calls() {
     CFGFILECALLS calls = CfgSystemCalls();
-    calls.open = Open;
     calls.read = Read;
-    calls.write = Write;
-    calls.fsync = Fsync;
-    calls.close = Close;
-    calls.rename = Rename;
-    calls.unlink = Unlink;
     return calls;
   }
 };
 
-class CfgSaveFault : public CfgTest, public ::testing::WithParamInterface<size_t> {
- protected:
-  void SetUp() override {
-    FaultyCalls::chunk = GetParam();
-    FaultyCalls::crash = false;
-  }
-  void TearDown() override {
-    FaultyCalls::failAt = -1;
-    FaultyCalls::chunk = SIZE_MAX;
-    FaultyCalls::crash = false;
-  }
-};
-
-TEST_P(CfgSaveFault, EveryFailingStepLeavesTheOldFileWhole) {
-  GAMECONFIG old = Defaults();
-  GAMECONFIG next = Defaults();
-  next.scores[0][0] = 777777;
-  std::memcpy(next.names[0][0], "NEWBEST", 8);
-  const Bytes newbytes = [&] {
-    GAMECONFIG copy = next;
-    SaveCfg(copy, (dir / "reference.cfg").c_str());
-    return ReadWholeFile(dir / "reference.cfg");
-  }();
-  const CFGFILECALLS calls = FaultyCalls::Calls();
-  // open, the writes, sync, close, rename: until the rename the old file stays
-  const size_t writes = GetParam() >= 484 ? 1 : (484 + GetParam() - 1) / GetParam();
-  const int renamed = static_cast<int>(4 + writes);
-  int failAt = 0;
-  for (;; ++failAt) {
-    ASSERT_LT(failAt, 1000);
-    const Bytes oldbytes = SaveAs(old);
-    FaultyCalls::failAt = failAt;
-    FaultyCalls::steps = 0;
-    GAMECONFIG attempt = next;
-    const int saved = SaveCfg(attempt, path, calls);
-    const int error = errno;
-    const bool injected = FaultyCalls::steps > failAt;
-    // After the rename only the folder's sync counts (a failed close of the folder does not).
-    const int expected = !injected ? CFG_SAVED
-                         : failAt < renamed ? CFG_SAVE_FAILED
-                         : failAt == renamed ? CFG_SAVED_UNSYNCED
-                                             : CFG_SAVED;
-    EXPECT_EQ(saved, expected) << "step " << failAt;
-    // The reason is the failing step's, not that of the clean-up after it.
-    EXPECT_TRUE(expected == CFG_SAVED || error == EIO || error == ENOSPC)
-        << "step " << failAt << ": " << std::strerror(error);
-    EXPECT_EQ(ReadWholeFile(path), expected == CFG_SAVE_FAILED ? oldbytes : newbytes) << "step " << failAt;
-    EXPECT_FALSE(std::ifstream(path + "_tmp").good()) << "step " << failAt;
-    if (!injected) break;
-  }
-  // and the folder's sync and close
-  EXPECT_EQ(failAt, renamed + 2);
-}
-
-TEST_P(CfgSaveFault, ACrashAtAnyStepLeavesAFileTheNextStartReads) {
-  FaultyCalls::crash = true;
-  const CFGFILECALLS calls = FaultyCalls::Calls();
+// What a save cut short leaves (the replacing routine's own tests try every step): the old
+// file, and beside it a temporary file, empty or partial. The next start reads the old
+// record, and the next save goes on over the leftover.
+TEST_F(CfgTest, ASaveCutShortLeavesARecordTheNextStartReads) {
   GAMECONFIG next = Defaults();
   next.scores[1][1] = 4242;
-  // Every save has at least these five steps: open, write, sync, close, rename.
-  for (int failAt = 0; failAt < 5; ++failAt) {
-    GAMECONFIG old = Defaults();
-    const Bytes oldbytes = SaveAs(old);
-    FaultyCalls::failAt = failAt;
-    FaultyCalls::steps = 0;
-    GAMECONFIG attempt = next;
-    EXPECT_EQ(SaveCfg(attempt, path, calls), 0);
-    // What a crash leaves: the old file, and maybe a partial temporary one beside it.
-    EXPECT_EQ(ReadWholeFile(path), oldbytes) << "step " << failAt;
+  const Bytes partial = [&] {
+    GAMECONFIG copy = next;
+    Bytes b = SaveAs(copy);
+    b.resize(161);
+    return b;
+  }();
+  for (const Bytes& leftover : {Bytes(), partial}) {
+    SCOPED_TRACE(leftover.size());
+    const Bytes oldbytes = SaveAs(Defaults());
+    ASSERT_TRUE(WriteWholeFile(path + "_tmp", leftover));
     EXPECT_EQ(BytesOf(Load(1)), AsLoaded(oldbytes));
-    // The next save is not stopped by the leftover.
-    attempt = next;
-    EXPECT_EQ(SaveCfg(attempt, path), 1);
+    GAMECONFIG attempt = next;
+    EXPECT_EQ(SaveCfg(attempt, path), CFG_SAVED);
     EXPECT_EQ(Load(1).scores[1][1], 4242u);
+    EXPECT_FALSE(std::ifstream(path + "_tmp").good());
   }
-}
-
-// 161: three writes of it and a last one of a single byte.
-INSTANTIATE_TEST_SUITE_P(Cfg, CfgSaveFault, ::testing::Values(SIZE_MAX, 161),
-                         [](const ::testing::TestParamInfo<size_t>& i) {
-                           return i.param == SIZE_MAX ? std::string("WholeWrites")
-                                                      : "Chunks" + std::to_string(i.param);
-                         });
-
-TEST_F(CfgTest, AFullDiskKeepsTheOldFile) {
-  GAMECONFIG old = Defaults();
-  const Bytes oldbytes = SaveAs(old);
-  GAMECONFIG next = Defaults();
-  next.mode = 1;
-  {
-    FileSizeLimit full(100);
-    EXPECT_EQ(SaveCfg(next, path), 0);
-  }
-  EXPECT_EQ(ReadWholeFile(path), oldbytes);
-  EXPECT_FALSE(std::ifstream(path + "_tmp").good());
 }
 
 TEST_F(CfgTest, ReadsInPiecesAndSavesIntoAFolderThatCannotTakeIt) {
   const Bytes file = SaveAs(Defaults());
-  FaultyCalls::chunk = 7;
+  ChunkedReads::chunk = 7;
   GAMECONFIG c;
-  EXPECT_EQ(LoadCfg(c, nullptr, path, FaultyCalls::Calls()), 1);
-  FaultyCalls::chunk = SIZE_MAX;
+  EXPECT_EQ(LoadCfg(c, nullptr, path, ChunkedReads::Calls()), 1);
+  ChunkedReads::chunk = SIZE_MAX;
   EXPECT_EQ(BytesOf(c), AsLoaded(file));
   // No folder there: nothing is written and the failure is reported.
   EXPECT_EQ(SaveCfg(c, (dir / "missing/Kolvo2.cfg").c_str()), 0);
@@ -467,178 +363,10 @@ TEST_F(CfgTest, AFolderOrFifoOfTheNameGivesTheDefaultsWithoutWaiting) {
     GAMECONFIG c = Load(0);
     EXPECT_FALSE(fifo.Rescued()) << "the load waited on the FIFO";
     EXPECT_EQ(BytesOf(c), DefaultImage());
-    // Nor does a save wait on a FIFO left at the temporary name: it makes a file of its own.
-    ASSERT_EQ(std::rename(path, (path + "_tmp").c_str()), 0);
-    EXPECT_EQ(SaveCfg(c, path), CFG_SAVED);
-    EXPECT_FALSE(fifo.Rescued()) << "the save waited on the FIFO";
-    EXPECT_EQ(ReadWholeFile(path).size(), CFG_SIZE);
-    EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{"Kolvo2.cfg"});
   }
   ASSERT_EQ(unlink(path), 0);
   ASSERT_EQ(mkdir(path, 0755), 0);
   EXPECT_EQ(BytesOf(Load(0)), DefaultImage());
-}
-
-// What a folder holds, by name (sub-folders walked, links not followed): the kind, the
-// permissions, and the bytes of a file or the text of a link.
-using Listing = std::map<std::string, std::string>;
-
-void ListFolder(const std::string& folder, const std::string& prefix, Listing& listing) {
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    const std::string name = prefix + entry.path().filename().string();
-    struct stat st;
-    if (lstat(entry.path().c_str(), &st) != 0) continue;
-    std::string& what = listing[name];
-    what = std::to_string(st.st_mode) + " ";
-    if (S_ISLNK(st.st_mode)) {
-      what += "-> " + std::filesystem::read_symlink(entry.path()).string();
-    } else if (S_ISREG(st.st_mode)) {
-      const Bytes bytes = ReadWholeFile(entry.path());
-      what += std::string(bytes.begin(), bytes.end());
-    } else if (S_ISDIR(st.st_mode)) {
-      ListFolder(entry.path(), name + "/", listing);
-    }
-  }
-}
-
-// The process's file-creation mask (reading it means setting it, and back).
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-// The real calls, with the folders synced told apart: a sync of a folder can be refused
-// (some file systems cannot) and is noted either way.
-struct FolderSyncCalls {
-  static inline int refuse = 0;  // the errno of a folder's sync; 0: the system's
-  static inline std::vector<std::pair<dev_t, ino_t>> synced;
-  static int Fsync(int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return ::fsync(fd);
-    synced.emplace_back(st.st_dev, st.st_ino);
-    return refuse ? (errno = refuse, -1) : ::fsync(fd);
-  }
-  static CFGFILECALLS Calls(int refusal) {
-    refuse = refusal;
-    synced.clear();
-    CFGFILECALLS calls = CfgSystemCalls();
-    calls.fsync = Fsync;
-    return calls;
-  }
-};
-
-// What stands at the file's name and at the temporary name is the player's: a link at the
-// temporary name is never followed (the file it leads to, or would make, stays as it is); a
-// read-only file stays as it is; a file kept elsewhere through a link (a chain of them,
-// relative or not, or one to a file not made yet) is replaced beside itself, and the link
-// stays; a loop of links saves nothing. After the rename the folder of the file written
-// is synced, and a folder that cannot be synced still leaves the record saved. Nothing
-// else in either folder changes, and no temporary file is left.
-TEST_F(CfgTest, WhatStandsAtTheNamesIsThePlayersChoice) {
-  TempDir elsewhere;
-  const struct Case {
-    const char* what;
-    std::function<void(const std::string& dir, const std::string& elsewhere)> lay;
-    int result;
-    const char* written;  // the file that gets the record, under "dir/" or "elsewhere/"
-    const char* synced;   // the folder synced, the same way; null: none
-    int refusesync;       // the errno of the folder's sync; 0: the system's
-  } cases[] = {
-      {"a plain file", [](const std::string&, const std::string&) {}, CFG_SAVED, "dir/Kolvo2.cfg", "dir", 0},
-      {"a link at the temporary name to a file elsewhere",
-       [](const std::string& d, const std::string& e) {
-         WriteWholeFile(e + "/notes.txt", Bytes{'n', 'o', 't', 'e', 's'});
-         symlink((e + "/notes.txt").c_str(), (d + "/Kolvo2.cfg_tmp").c_str());
-       },
-       CFG_SAVED, "dir/Kolvo2.cfg", "dir", 0},
-      {"a link at the temporary name to a file not there",
-       [](const std::string& d, const std::string& e) {
-         symlink((e + "/planted").c_str(), (d + "/Kolvo2.cfg_tmp").c_str());
-       },
-       CFG_SAVED, "dir/Kolvo2.cfg", "dir", 0},
-      {"a read-only file", [](const std::string& d, const std::string&) { chmod((d + "/Kolvo2.cfg").c_str(), 0444); },
-       CFG_SAVE_READONLY, nullptr, nullptr, 0},
-      {"a link to a file elsewhere",
-       [](const std::string& d, const std::string& e) {
-         rename((d + "/Kolvo2.cfg").c_str(), (e + "/kept.cfg").c_str());
-         symlink((e + "/kept.cfg").c_str(), (d + "/Kolvo2.cfg").c_str());
-       },
-       CFG_SAVED, "elsewhere/kept.cfg", "elsewhere", 0},
-      {"relative links, one to another",
-       [](const std::string& d, const std::string&) {
-         mkdir((d + "/saves").c_str(), 0755);
-         rename((d + "/Kolvo2.cfg").c_str(), (d + "/saves/real.cfg").c_str());
-         symlink("../saves/real.cfg", (d + "/saves/current").c_str());
-         symlink("saves/current", (d + "/Kolvo2.cfg").c_str());
-       },
-       CFG_SAVED, "dir/saves/real.cfg", "dir/saves", 0},
-      {"a link to a read-only file",
-       [](const std::string& d, const std::string& e) {
-         rename((d + "/Kolvo2.cfg").c_str(), (e + "/kept.cfg").c_str());
-         chmod((e + "/kept.cfg").c_str(), 0444);
-         symlink((e + "/kept.cfg").c_str(), (d + "/Kolvo2.cfg").c_str());
-       },
-       CFG_SAVE_READONLY, nullptr, nullptr, 0},
-      {"a link to a file not made yet",
-       [](const std::string& d, const std::string& e) {
-         unlink((d + "/Kolvo2.cfg").c_str());
-         symlink((e + "/later.cfg").c_str(), (d + "/Kolvo2.cfg").c_str());
-       },
-       CFG_SAVED, "elsewhere/later.cfg", "elsewhere", 0},
-      {"a link to itself",
-       [](const std::string& d, const std::string&) {
-         unlink((d + "/Kolvo2.cfg").c_str());
-         symlink("Kolvo2.cfg", (d + "/Kolvo2.cfg").c_str());
-       },
-       CFG_SAVE_FAILED, nullptr, nullptr, 0},
-      {"a folder that cannot be synced", [](const std::string&, const std::string&) {}, CFG_SAVED_UNSYNCED,
-       "dir/Kolvo2.cfg", "dir", EINVAL},
-  };
-  GAMECONFIG next = Defaults();
-  next.scores[0][0] = 31337;
-  const Bytes newbytes = [&] {
-    GAMECONFIG copy = next;
-    SaveCfg(copy, (elsewhere / "reference").c_str());
-    const Bytes bytes = ReadWholeFile(elsewhere / "reference");
-    unlink(elsewhere / "reference");
-    return bytes;
-  }();
-  // Both folders in one listing, as "dir/..." and "elsewhere/...".
-  auto listing = [&] {
-    Listing both;
-    ListFolder(dir.path(), "dir/", both);
-    ListFolder(elsewhere.path(), "elsewhere/", both);
-    return both;
-  };
-  auto inode = [&](const char* folder) {
-    const std::string name = std::string(folder);
-    const std::string full = name.rfind("dir", 0) == 0 ? dir.path() + name.substr(3) : elsewhere.path() + name.substr(9);
-    struct stat st;
-    stat(full.c_str(), &st);
-    return std::pair{st.st_dev, st.st_ino};
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    dir.Clear();
-    elsewhere.Clear();
-    SaveAs(Defaults());
-    k.lay(dir.path(), elsewhere.path());
-    Listing expected = listing();
-    // The record replaces only the file written, which stays a plain file; the temporary
-    // name is left empty.
-    if (k.written) {
-      expected[k.written] = std::to_string(S_IFREG | (0666 & ~CurrentUmask())) + " " +
-                            std::string(newbytes.begin(), newbytes.end());
-    }
-    expected.erase("dir/Kolvo2.cfg_tmp");
-    GAMECONFIG attempt = next;
-    EXPECT_EQ(SaveCfg(attempt, path, FolderSyncCalls::Calls(k.refusesync)), k.result) << std::strerror(errno);
-    EXPECT_EQ(listing(), expected);
-    std::vector<std::pair<dev_t, ino_t>> synced;
-    if (k.synced) synced.push_back(inode(k.synced));
-    EXPECT_EQ(FolderSyncCalls::synced, synced);
-  }
 }
 
 struct KeepCalls {

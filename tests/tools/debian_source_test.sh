@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # cmake/debian-source.sh fetches a pinned upstream tarball once into the folder of tarballs
 # and unpacks every later build folder from there without apt-get (so without the network);
-# a tarball that is not the pinned one is refused, fetched or found, and a file named as the
-# folder of tarballs is said to be one; two builds at once fetch it once. The script runs
-# from a copy beside a table of pins for a tarball made here, and a stand-in apt-get serves
-# or refuses it.
+# a tarball that is not the pinned one is refused, fetched or found; a file named as the
+# folder of tarballs is said to be one; a FIFO at a lock's name is refused, never waited on;
+# two builds at once fetch it once. The script runs from a copy beside a table of pins for a
+# tarball made here, and a stand-in apt-get serves or refuses it.
 # Argument: cmake/debian-source.sh.
 set -euo pipefail
 script=$(realpath "$1")
@@ -53,7 +53,21 @@ MIRROR=off unpack build2/deps || fail "a second build folder, offline: $(cat err
 MIRROR=off unpack build1/deps || fail "the first again, offline: $(cat err.txt)"
 cmp -s build1/deps/pkg/answer.c build2/deps/pkg/answer.c || fail "the same sources"
 [ "$(fetches)" = 1 ] || fail "apt-get is not asked again: $(cat apt.log)"
-rm -rf build1 build2
+# A FIFO at a lock's name is refused in one line, never waited on: the build folder's, and
+# that of the folder of tarballs when a tarball is to be fetched.
+mv tarballs/pkg_1.0.orig.tar.gz pinned.tar.gz
+for lockname in build3/deps/.lock tarballs/.lock; do
+  rm -f tarballs/.lock
+  mkdir -p build3/deps && rm -rf build3/deps/.lock && mkfifo "$lockname"
+  status=0
+  MIRROR=off timeout 20 cmake/debian-source.sh build3/deps tarballs pkg >/dev/null 2>err.txt || status=$?
+  [ "$status" = 1 ] && [ "$(wc -l < err.txt)" = 1 ] && grep -qF "$lockname is not a regular file" err.txt ||
+    fail "a FIFO at $lockname: exit $status, $(cat err.txt)"
+  [ -p "$lockname" ] || fail "the FIFO at $lockname stays"
+  rm -f "$lockname"
+done
+mv pinned.tar.gz tarballs/pkg_1.0.orig.tar.gz
+rm -rf build1 build2 build3
 
 # Tarballs that are not the pinned one: found in the folder, or served by the mirror.
 # Neither is unpacked, and the mirror's is not kept.

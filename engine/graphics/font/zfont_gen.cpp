@@ -1,11 +1,14 @@
 // Writes the built-in font as a source file: the strip of zfont_design.h compressed with
 // the engine's codec. Usage: zfont_gen OUTPUT.cpp; exits with 1 when it cannot, 2 on bad
 // usage; --help prints the usage (exit 0).
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "engine/core/zmod_memory.h"
 #include "engine/graphics/font/zfont_design.h"
+#include "seam/regular_file.h"
+#include "seam/replace_file.h"
 
 int main(int argc, char** argv) {
   // Answered as every tool of tools/ answers (whose helper lies above the engine).
@@ -35,27 +38,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zfont_gen: compression failed\n");
     return 1;
   }
-  // Written aside and renamed, so that a failed run leaves no half file for the build.
-  const std::string part = std::string(argv[1]) + ".part";
-  FILE* out = std::fopen(part.c_str(), "w");
-  if (!out) {
-    std::perror(part.c_str());
-    return 1;
+  std::string text =
+      "// Generated at build time by engine/graphics/font/zfont_gen from engine/graphics/font/zfont_design.h.\n"
+      "#include \"engine/graphics/zdsp_base.h\"\n\n"
+      "const uint32_t zinternalfont_size = " + std::to_string(length) + ";\n"
+      "const uint8_t zinternalfont[] = {";
+  for (uint32_t i = 0; i < length; ++i) {
+    char byte[16];
+    std::snprintf(byte, sizeof byte, "%s0x%02X,", i % 16 ? " " : "\n    ", packed[i]);
+    text += byte;
   }
-  std::fprintf(out,
-               "// Generated at build time by engine/graphics/font/zfont_gen from engine/graphics/font/zfont_design.h.\n"
-               "#include \"engine/graphics/zdsp_base.h\"\n\n"
-               "const uint32_t zinternalfont_size = %u;\n"
-               "const uint8_t zinternalfont[] = {",
-               unsigned(length));
-  for (uint32_t i = 0; i < length; ++i)
-    std::fprintf(out, "%s0x%02X,", i % 16 ? " " : "\n    ", packed[i]);
-  std::fprintf(out, "\n};\n");
-  const bool written = std::ferror(out) == 0;
-  const bool ok = std::fclose(out) == 0 && written && std::rename(part.c_str(), argv[1]) == 0;
-  if (!ok) {
-    std::perror(argv[1]);
-    std::remove(part.c_str());
+  text += "\n};\n";
+  // Replaced whole, so that a failed run leaves no half file for the build.
+  switch (replace_file(argv[1], text.data(), text.size())) {
+    case REPLACE_SAVED:
+    case REPLACE_SAVED_UNSYNCED:
+      return 0;
+    case REPLACE_READONLY:
+      std::fprintf(stderr, "zfont_gen: %s is read-only\n", argv[1]);
+      return 1;
+    default:
+      std::fprintf(stderr, "zfont_gen: cannot write %s: %s\n", argv[1], regular_file_error(errno));
+      return 1;
   }
-  return ok ? 0 : 1;
 }

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "pellax/game/core/run_state.h"
 #include "pellax/game/play/messages.h"
@@ -12,6 +10,7 @@
 #include "pellax/platform/audio.h"
 #include "pellax/platform/input.h"
 #include "seam/regular_file.h"
+#include "seam/replace_file.h"
 
 high_score_table_t high_score_table;
 int32_t initials_cursor = 0;
@@ -21,7 +20,6 @@ int32_t hiscore_music_pending = 1;
 namespace {
 
 constexpr const char* kScoreFile = "pellax.dat";
-constexpr const char* kScoreTemp = "pellax.dat.new";
 constexpr char kCycle[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. ";
 constexpr int kCycleLength = sizeof kCycle - 1;
 
@@ -40,19 +38,6 @@ int32_t get32(const unsigned char* p) {
   uint32_t u = 0;
   for (int k = 0; k < 4; ++k) u |= uint32_t(p[k]) << (8 * k);
   return int32_t(u);
-}
-
-bool write_all(int fd, const unsigned char* data, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += w;
-    n -= size_t(w);
-  }
-  return true;
 }
 
 }  // namespace
@@ -101,8 +86,8 @@ void load_high_scores() {
   high_score_table_t& t = high_score_table;
   std::FILE* f = fopen_regular_file(kScoreFile, "rb");
   if (!f) {
-    // Only a missing file is the first run's; anything else there is said, and replaced by
-    // the next save.
+    // Only a missing file is the first run's; anything else there is said. The next save
+    // replaces a file it cannot read, and leaves a folder, FIFO or device as it is.
     if (errno != ENOENT)
       std::fprintf(stderr, "pellax: cannot read the high scores (%s): %s; the default table is used\n",
                    kScoreFile, regular_file_error(errno));
@@ -132,7 +117,7 @@ void load_high_scores() {
   std::fclose(f);
 }
 
-int32_t save_high_scores() {
+int32_t save_high_scores(const file_calls& calls) {
   const high_score_table_t& t = high_score_table;
   const int32_t count = t.count < 1 ? 1 : t.count > kScoreEntries ? kScoreEntries : t.count;
   unsigned char data[4 + 8 * kScoreEntries];
@@ -142,26 +127,30 @@ int32_t save_high_scores() {
     data[4 + 8 * i + 3] = 0;
     put32(data + 8 + 8 * i, t.scores[i]);
   }
-  const size_t size = size_t(4 + 8 * count);
-  const int fd = open_regular_file(kScoreTemp, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) {
-    std::fprintf(stderr, "pellax: cannot save the high scores (%s): %s\n", kScoreTemp, regular_file_error(errno));
-    return -1;
+  errno = 0;
+  // What stays true for the whole run is said once; a failure, at every save.
+  static bool told_readonly = false;
+  static bool told_unsynced = false;
+  switch (replace_file(kScoreFile, data, size_t(4 + 8 * count), calls)) {
+    case REPLACE_SAVED:
+      return 0;
+    case REPLACE_SAVED_UNSYNCED:
+      if (!told_unsynced)
+        std::fprintf(stderr, "pellax: %s is saved, but its folder could not be synced to the disk (%s): a power "
+                     "loss soon after a save may bring back the table before it\n",
+                     kScoreFile, std::strerror(errno));
+      told_unsynced = true;
+      return 0;
+    case REPLACE_READONLY:
+      if (!told_readonly)
+        std::fprintf(stderr, "pellax: %s is read-only: the game saves no high scores to it this run\n", kScoreFile);
+      told_readonly = true;
+      return -1;
+    default:
+      std::fprintf(stderr, "pellax: cannot save the high scores (%s): %s\n", kScoreFile,
+                   errno ? regular_file_error(errno) : "the write did not complete");
+      return -1;
   }
-  const bool written = write_all(fd, data, size) && ::fsync(fd) == 0;
-  const int saved_errno = errno;
-  if (::close(fd) != 0 || !written) {
-    std::fprintf(stderr, "pellax: cannot save the high scores (%s): %s\n", kScoreTemp,
-                 std::strerror(written ? errno : saved_errno));
-    ::unlink(kScoreTemp);
-    return -1;
-  }
-  if (std::rename(kScoreTemp, kScoreFile) != 0) {
-    std::fprintf(stderr, "pellax: cannot save the high scores (%s): %s\n", kScoreFile, std::strerror(errno));
-    ::unlink(kScoreTemp);
-    return -1;
-  }
-  return 0;
 }
 
 char step_initial(char c, int32_t direction) {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "seam/replace_file.h"
+
 constexpr int kScoreEntries = 6;
 
 struct high_score_table_t {
@@ -20,9 +22,11 @@ int32_t score_qualifies(int32_t score);
 // The slot the score takes, or -1 (nothing changed) when it does not make the table.
 int32_t insert_high_score(const char* initials, int32_t score);
 void load_high_scores();
-// Writes the table through a temporary file renamed over "pellax.dat"; returns 0, or -1
-// (reported on stderr) when it could not be written, which leaves the old file whole.
-int32_t save_high_scores();
+// Replaces "pellax.dat" whole with the table (seam/replace_file.h: "pellax.dat_tmp" beside
+// it, a link written through). 0 when saved; -1 when not, the old file then as it was: a
+// read-only file is said once per run, a failure at every save, on stderr. A folder that
+// could not be synced after the save is said once too (0).
+int32_t save_high_scores(const file_calls& calls = system_file_calls());
 void run_high_score_screen(uint16_t* surface, int32_t show_prompt);
 void reset_initials_entry();
 // One step of the initials cycle (A..Z, 0..9, '-', '.', space): +1 forward, -1 back.

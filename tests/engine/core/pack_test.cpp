@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 #include <zlib.h>
 
@@ -490,6 +491,34 @@ TEST_F(PackTest, EntriesNamedLikeATemporaryFileAllExtract) {
   EXPECT_EQ(pack.PackExtractFile(out.path().c_str(), 0u, false), ZPK_OK);
   EXPECT_EQ(ReadWholeFile(out / "z"), Text("fifth"));
   EXPECT_EQ(ReadWholeFile(out / "z_tmp"), Text("stale"));
+}
+
+// An extraction over a file replaces it as every save does (seam/replace_file.h): a
+// read-only file stays, with the system's EACCES as the reason; a link is written through and
+// stays; the permissions of the file replaced are kept.
+TEST_F(PackTest, ExtractionReplacesAFileAsEverySaveDoes) {
+  ASSERT_TRUE(WriteWholeFile(name, RefWriteV2({RawEntry("a", Text("new a")), RawEntry("b", Text("new b")),
+                                               RawEntry("c", Text("new c"))})));
+  TempDir out, elsewhere;
+  ASSERT_TRUE(WriteWholeFile(out / "a", Text("old a")));
+  ASSERT_EQ(chmod((out / "a").c_str(), 0444), 0);
+  ASSERT_TRUE(WriteWholeFile(elsewhere / "b", Text("old b")));
+  ASSERT_EQ(symlink((elsewhere / "b").c_str(), (out / "b").c_str()), 0);
+  ASSERT_TRUE(WriteWholeFile(out / "c", Text("old c")));
+  ASSERT_EQ(chmod((out / "c").c_str(), 0640), 0);
+  ASSERT_EQ(pack.Open(name.c_str(), ZFILE_MODE_READ), 1);
+  EXPECT_EQ(pack.PackExtractFile(out.path().c_str(), 0u, true), ZPK_FAILED);
+  EXPECT_EQ(pack.SystemError(), EACCES);
+  EXPECT_EQ(ReadWholeFile(out / "a"), Text("old a"));
+  EXPECT_EQ(pack.PackExtractFile(out.path().c_str(), 1u, true), ZPK_OK);
+  EXPECT_EQ(ReadWholeFile(elsewhere / "b"), Text("new b"));
+  struct stat st;
+  ASSERT_EQ(lstat((out / "b").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(pack.PackExtractFile(out.path().c_str(), 2u, true), ZPK_OK);
+  ASSERT_EQ(stat((out / "c").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(ReadWholeFile(out / "c"), Text("new c"));
 }
 
 // A change that fails part way through its writes leaves the pack on disk exactly as it

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,7 +16,6 @@
 
 #include "pellax/base/canvas.h"
 #include "pellax/game/play/messages.h"
-#include "tests/engine/core/file_size_limit.h"
 #include "tests/pellax/game/game_fixture.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/temp_dir.h"
@@ -193,7 +193,7 @@ TEST_F(ScoreFileTest, RoundTripIsByteForByte) {
   EXPECT_EQ(high_score_table.count, 6);
   EXPECT_STREQ(high_score_table.initials[1], "ZED");
   EXPECT_EQ(high_score_table.scores[1], 55555);
-  EXPECT_FALSE(std::ifstream("pellax.dat.new").good()) << "no temporary file left";
+  EXPECT_FALSE(std::ifstream("pellax.dat_tmp").good()) << "no temporary file left";
 }
 
 TEST_F(ScoreFileTest, BadCountsGiveTheOneEntryTable) {
@@ -232,92 +232,95 @@ TEST_F(ScoreFileTest, InitialsWithoutANulEndAtTheirFourthByte) {
   EXPECT_EQ(read()[7], '\0');
 }
 
-TEST_F(ScoreFileTest, AnUnwritableFolderIsReportedAndKeepsTheOldFile) {
-  const std::vector<unsigned char> old = file_of(2, {{"OLD", 500}, {"ONE", 400}});
-  write(old);
-  load_high_scores();
-  insert_high_score("NEW", 900);
-  if (geteuid() == 0) {
-    // Root writes anywhere: a folder in place of the temporary file stands in.
-    ASSERT_EQ(mkdir("pellax.dat.new", 0755), 0);
-    ASSERT_EQ(mkdir("pellax.dat.new/x", 0755), 0);
-  } else {
-    ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
+// The system's calls, with a folder's sync refused when asked (some file systems cannot).
+struct FolderSync {
+  static inline bool refuse = false;
+  static int Fsync(int fd) {
+    struct stat st;
+    if (refuse && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return errno = EINVAL, -1;
+    return ::fsync(fd);
   }
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(save_high_scores(), -1);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot save the high scores"), std::string::npos);
-  EXPECT_EQ(read(), std::string(old.begin(), old.end()));
-}
+};
 
-// A FIFO or a folder named "pellax.dat" or as its temporary file: the load gives the default
-// table and says why, the save fails or replaces the FIFO, and neither waits on a FIFO.
-TEST_F(ScoreFileTest, AFifoOrFolderOfTheFilesNamesWaitsForNothing) {
+// What the save adds to the routine that replaces the file (whose own tests try what stands
+// at the names, the disk and the folder): its result, and its words on stderr. A read-only
+// table and a folder that cannot be synced stay so for the run and are said once; a failure
+// is said at every save. The old file stays unless the table was saved.
+TEST_F(ScoreFileTest, EachOutcomeOfASaveIsSaidAsTheGameSaysIt) {
+  const std::vector<unsigned char> old = file_of(2, {{"OLD", 500}, {"ONE", 400}});
   const struct Case {
     const char* what;
-    const char* name;
-    bool fifo;
-    int saved;  // what the save gives
+    std::function<void()> lay;  // after the old file was written
+    bool refusesync;
+    int saved;          // what each save gives
+    const char* said;   // the words of both saves together
   } cases[] = {
-      {"a FIFO as the file", "pellax.dat", true, 0},  // the saved file takes the name
-      {"a folder as the file", "pellax.dat", false, -1},
-      {"a FIFO as the temporary file", "pellax.dat.new", true, -1},
-      {"a folder as the temporary file", "pellax.dat.new", false, -1},
+      {"a plain file", [] {}, false, 0, ""},
+      {"a read-only file", [] { chmod("pellax.dat", 0444); }, false, -1,
+       "pellax: pellax.dat is read-only: the game saves no high scores to it this run\n"},
+      {"a folder that cannot be synced", [] {}, true, 0,
+       "pellax: pellax.dat is saved, but its folder could not be synced to the disk (Invalid argument): a power "
+       "loss soon after a save may bring back the table before it\n"},
+      {"a folder as the file", [] { unlink("pellax.dat"), mkdir("pellax.dat", 0755); }, false, -1,
+       "pellax: cannot save the high scores (pellax.dat): Is a directory\n"
+       "pellax: cannot save the high scores (pellax.dat): Is a directory\n"},
+      {"a FIFO as the file", [] { unlink("pellax.dat"), mkfifo("pellax.dat", 0644); }, false, -1,
+       "pellax: cannot save the high scores (pellax.dat): Not a regular file (a FIFO, a device or a socket)\n"
+       "pellax: cannot save the high scores (pellax.dat): Not a regular file (a FIFO, a device or a socket)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(std::system("rm -rf pellax.dat pellax.dat.new"), 0);
-    std::unique_ptr<FifoGuard> fifo;
-    if (c.fifo)
-      fifo = std::make_unique<FifoGuard>(c.name);
-    else
-      ASSERT_EQ(mkdir(c.name, 0755), 0);
+    ASSERT_EQ(std::system("rm -rf pellax.dat"), 0);
+    write(old);
+    c.lay();
+    file_calls calls = system_file_calls();
+    FolderSync::refuse = c.refusesync;
+    calls.fsync = FolderSync::Fsync;
     high_score_table.count = 0;
+    insert_high_score("NEW", 900);
     testing::internal::CaptureStderr();
-    load_high_scores();
-    insert_high_score("NEW", 70000);
-    EXPECT_EQ(save_high_scores(), c.saved);
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(high_score_table.count, 6);
-    EXPECT_STREQ(high_score_table.initials[0], "NEW");
-    if (fifo) {
-      EXPECT_FALSE(fifo->Rescued()) << "the scores waited on the FIFO";
-    }
-    if (std::string(c.name) == "pellax.dat") {
-      EXPECT_NE(said.find("pellax: cannot read the high scores (pellax.dat): "), std::string::npos) << said;
-    }
-    EXPECT_EQ(c.saved == 0, said.find("cannot save the high scores") == std::string::npos) << said;
+    EXPECT_EQ(save_high_scores(calls), c.saved);
+    insert_high_score("TWO", 800);
+    EXPECT_EQ(save_high_scores(calls), c.saved);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    struct stat st;
+    ASSERT_EQ(lstat("pellax.dat", &st), 0);
     if (c.saved == 0) {
-      EXPECT_EQ(read().size(), 4u + 8 * 6);
+      EXPECT_EQ(read(), std::string(reinterpret_cast<const char*>(file_of(2, {{"NEW", 900}, {"TWO", 800}}).data()), 20));
+    } else if (S_ISREG(st.st_mode)) {
+      EXPECT_EQ(read(), std::string(old.begin(), old.end()));
     }
   }
 }
 
-// A disk that fills up in the middle of the save: the save fails, and the old table
-// stays whole with no temporary file left beside it.
-TEST_F(ScoreFileTest, ADiskFullDuringTheSaveFailsAndKeepsTheOldFile) {
-  const std::vector<unsigned char> old = file_of(2, {{"OLD", 500}, {"ONE", 400}});
-  write(old);
-  load_high_scores();
-  for (int i = 0; i < 6; ++i) insert_high_score("NEW", 900 + i);
-  {
-    // Not captured: the capture's own file would be cut at the limit too.
-    const FileSizeLimit full(20);  // the table takes 52 bytes
-    EXPECT_EQ(save_high_scores(), -1);
+// A FIFO or a folder named "pellax.dat": the load gives the default table at once and says
+// why.
+TEST_F(ScoreFileTest, AFifoOrFolderOfTheFilesNameWaitsForNothing) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+    ASSERT_EQ(std::system("rm -rf pellax.dat"), 0);
+    std::unique_ptr<FifoGuard> guard;
+    if (fifo)
+      guard = std::make_unique<FifoGuard>("pellax.dat");
+    else
+      ASSERT_EQ(mkdir("pellax.dat", 0755), 0);
+    high_score_table.count = 0;
+    testing::internal::CaptureStderr();
+    load_high_scores();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(high_score_table.count, 6);
+    if (guard) {
+      EXPECT_FALSE(guard->Rescued()) << "the load waited on the FIFO";
+    }
+    EXPECT_NE(said.find("pellax: cannot read the high scores (pellax.dat): "), std::string::npos) << said;
   }
-  EXPECT_EQ(read(), std::string(old.begin(), old.end()));
-  EXPECT_FALSE(std::ifstream("pellax.dat.new").good()) << "no temporary file left";
-  ASSERT_EQ(save_high_scores(), 0);
-  load_high_scores();
-  EXPECT_EQ(high_score_table.count, 6);
-  EXPECT_EQ(high_score_table.scores[0], 905);
 }
 
 TEST_F(ScoreFileTest, AnInterruptedSaveLeavesTheOldFileWhole) {
   // A save that died before its rename leaves a half-written temporary file: the table
   // still loads from the old file, and the next save replaces both.
   write(file_of(2, {{"OLD", 500}, {"ONE", 400}}));
-  { std::ofstream half("pellax.dat.new", std::ios::binary); half << "\x06\x00"; }
+  { std::ofstream half("pellax.dat_tmp", std::ios::binary); half << "\x06\x00"; }
   load_high_scores();
   EXPECT_EQ(high_score_table.count, 2);
   EXPECT_STREQ(high_score_table.initials[0], "OLD");

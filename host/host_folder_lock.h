@@ -1,0 +1,26 @@
+// One program of the console per folder. A game keeps its settings and scores in the folder
+// it starts in, and saves them when it quits: two games in one folder would each write over
+// what the other saved. So the host layer takes a lock on the working folder when a game
+// opens its screen, before it saves anything (flock on the folder itself, which leaves
+// nothing in it), held until the program ends and let go at an exec, and refuses to go on
+// in a folder whose lock another program holds. A game is a program with a screen started
+// with the host's settings (GP2X_HEADLESS set, as play.sh sets it, and a player starting a
+// game by hand in its folder); tests start their programs with none, many in one folder.
+//
+// play.sh takes the same lock before it changes anything in the folder (it empties a
+// headless run's folder), and hands its descriptor to the game in GP2X_FOLDER_LOCK: a
+// descriptor of the working folder that holds the lock already is kept as the program's.
+//
+//   lock_working_folder  called at every open of a console device: at the first open of the
+//                        screen of a game, takes the lock, or says that another game runs in
+//                        the folder and ends the program with exit code 2. A file system
+//                        without locks (some network ones) leaves the folder unguarded.
+#pragma once
+
+namespace gp2x::host {
+
+constexpr const char* kFolderLockVariable = "GP2X_FOLDER_LOCK";
+
+void lock_working_folder(const char* device);
+
+}  // namespace gp2x::host

@@ -1,0 +1,93 @@
+// Replacing a data file whole, so that a save never leaves it half-written. Every save of
+// the programs goes through here; plain POSIX, for both machines.
+//
+// The promise, for a file of name NAME:
+// - The new contents go to a temporary file beside the file, are synced to the disk, and
+//   the temporary file is renamed over the file. Until the rename the old file is
+//   untouched: a failure before it leaves the old file as it was, and no temporary file.
+// - The temporary file is the file's name followed by "_tmp". Whatever stands at that name
+//   (what an interrupted save left, a link, a FIFO) is removed first, never followed or
+//   opened; the new file is made by an exclusive create that follows no link. (A caller
+//   whose own files may bear such a name asks instead to leave them alone: the temporary
+//   file is then the first free name of "_tmp", "_tmp2", "_tmp3", ...)
+// - A NAME that is a symbolic link is written through: the links are followed here, at
+//   most 40 as the kernel does (a loop saves nothing: ELOOP); a link's text that is not
+//   absolute counts from the link's own folder. The file they lead to gets the temporary
+//   file beside it and is replaced; the links stay as they are.
+// - The file replaced must be a regular file or one not made yet. A folder (EISDIR), or a
+//   FIFO, a device or a socket (ENXIO), at NAME or at the end of its links, is refused and
+//   stays as it is: a device is never turned into a file.
+// - A file its owner may not write (its mode lacks the owner's write bit: 0444, say) is
+//   read-only and kept as it is; the caller is told (REPLACE_READONLY). The mode decides,
+//   not who runs the program: root leaves it alone too.
+// - The new file keeps the permission bits of the file it replaces, where the file system
+//   keeps any; a file made anew has 0666 less the umask. Its owner is the one who saves.
+// - After the rename the folder is synced, so that the rename is on the disk too.
+// Limits: where the rename is one step on the disk (the journalled file systems of a PC),
+// a power loss leaves the old file or the new one, whole. FAT, the console's card, has no
+// such rename: a power loss in the middle of it may leave the folder for a disk check. A
+// folder that cannot be synced (some file systems refuse it) still gives a save
+// (REPLACE_SAVED_UNSYNCED): a power loss soon after it may bring the old file back. Two
+// programs that replace one file at the same time are not kept apart: the last one wins.
+//
+//   replace_file    the whole new contents at once: one of the results below.
+//   begin_replace   for contents written in pieces: makes the temporary file and gives its
+//                   descriptor, open for reading and writing (REPLACE_BEGUN), or says why
+//                   not (REPLACE_READONLY, REPLACE_FAILED with errno), leaving nothing
+//                   behind.
+//   finish_replace  after the caller wrote the descriptor: `written` false when a write
+//                   failed, which removes the temporary file (errno as the caller left
+//                   it); otherwise syncs, closes and renames. Closes the descriptor in
+//                   every case. One of the results below.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+// The system calls a replacement makes, each step one call, so that a test can make any of
+// them fail. system_file_calls() gives the real ones; their open takes only a regular file
+// (open_regular_file), or a folder when asked for one (O_DIRECTORY, to sync it).
+struct file_calls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*write)(int fd, const void* buffer, size_t count);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+  int (*rename)(const char* from, const char* to);
+  int (*unlink)(const char* path);
+  int (*lstat)(const char* path, struct stat* st);
+  ssize_t (*readlink)(const char* path, char* buffer, size_t size);
+};
+const file_calls& system_file_calls();
+
+enum : int {
+  REPLACE_FAILED = 0,          // nothing replaced, the old file as it was; errno tells why
+                               // (EISDIR, ENXIO: refused, as above; ELOOP: a loop of links)
+  REPLACE_SAVED = 1,           // the new contents are the file, and on the disk
+  REPLACE_SAVED_UNSYNCED = 2,  // the new contents are the file, but its folder could not be
+                               // synced (errno tells why)
+  REPLACE_READONLY = 3,        // the file is read-only and was left as it is
+  REPLACE_BEGUN = 4,           // begin_replace only: the temporary file is open
+};
+
+// What stands at the temporary name when a replacement begins.
+enum class temporary_name {
+  cleared,  // "_tmp", whatever stood there removed
+  free,     // the first free one of "_tmp", "_tmp2", ... (what stands there is left alone)
+};
+
+// A replacement under way, from begin_replace to finish_replace.
+struct file_replacement {
+  int fd = -1;           // the temporary file, open for writing
+  std::string file;      // the file replaced: NAME, or the file its links lead to
+  std::string temporary;
+  const file_calls* calls = nullptr;
+};
+
+int replace_file(const char* name, const void* data, size_t size,
+                 const file_calls& calls = system_file_calls());
+int begin_replace(file_replacement& r, const char* name, temporary_name temporary = temporary_name::cleared,
+                  const file_calls& calls = system_file_calls());
+int finish_replace(file_replacement& r, bool written);
