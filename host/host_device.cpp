@@ -35,12 +35,7 @@ class FramebufferDevice : public Device {
  public:
   explicit FramebufferDevice(int index) : index_(index) {}
   int ioctl(unsigned long request, void* arg) override {
-    Runtime& rt = runtime();
-    int r = framebuffer_ioctl(index_, rt.fb_format, request, arg);
-    // The puzzle game asks for the screen information once a frame, right before it copies
-    // the next frame: so the one in fb0 is complete.
-    if (r == 0 && request == FBIOGET_VSCREENINFO && index_ == 0 && rt.shown_fb.load() < 0) rt.frame_done();
-    return r;
+    return framebuffer_ioctl(index_, runtime().fb_format, request, arg);
   }
   void* mmap(size_t length, off_t offset) override {
     const size_t size = (runtime().fb_format.size() + 4095) & ~size_t{4095};

@@ -142,9 +142,7 @@ void latch_display_address() {
     log_once("display address", text);
     return;
   }
-  Runtime& rt = runtime();
-  rt.shown_fb.store(fb);
-  rt.frame_done();
+  runtime().shown_fb.store(fb);
 }
 
 void record_control(uint32_t off, uint16_t value) {

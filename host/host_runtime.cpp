@@ -244,7 +244,7 @@ int Runtime::shown_framebuffer() const {
   return fb < 0 ? 0 : fb;
 }
 
-void Runtime::frame_done() {
+void Runtime::frame_complete() {
   if (!Clock::on_main_thread()) return;
   input.frame_done();
   if (frontend_) frontend_->present(framebuffer_memory(shown_framebuffer()), fb_format);

@@ -52,8 +52,9 @@ class Runtime {
   void tick();
   // A read that programs spin on: costs a little virtual time (Settings::poll_ns).
   void poll();
-  // A frame is complete in the framebuffer shown (a flip or the per-frame screen query).
-  void frame_done();
+  // The program completed a frame (gp2x::frame_complete): the window shows it, the
+  // frame's reads of the buttons are over and an idle second core looks for work.
+  void frame_complete();
   int shown_framebuffer() const;
 
   // Sleeps of the program (all threads).

@@ -184,6 +184,11 @@ int execl(const char* path, const char* arg0, ...) {
 
 void start_failed() { runtime().start_failed = true; }
 
+void frame_complete() {
+  host::SeamCall call("gp2x::frame_complete");
+  runtime().frame_complete();
+}
+
 bool quit_requested() {
   host::SeamCall call("gp2x::quit_requested");
   return host::quit_requested();

@@ -25,6 +25,7 @@
 #include "pellax/platform/input.h"
 #include "pellax/platform/timer.h"
 #include "pellax/platform/video.h"
+#include "seam/gp2x_seam.h"
 #include "tests/pellax/game/game_fixture.h"
 #include "tests/pellax/game/play_invariants.h"
 #include "tests/support/temp_dir.h"
@@ -106,6 +107,7 @@ class CampaignTest : public ::testing::Test {
         game_step(read_buttons());
         if (quit_requested) return false;
         draw_frame();
+        gp2x::frame_complete();
       }
       check_invariants();
       mix(uint64_t(game_state));
