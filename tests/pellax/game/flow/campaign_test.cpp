@@ -16,7 +16,6 @@
 #include "host/gp2x_buttons.h"
 #include "host/gp2x_host.h"
 #include "host/host_input.h"
-#include "host/host_runtime.h"
 #include "host/host_settings.h"
 #include "pellax/game/flow/game_flow.h"
 #include "pellax/game/flow/screens.h"
@@ -77,7 +76,7 @@ class CampaignTest : public ::testing::Test {
     ASSERT_TRUE(temp_.Leave());
   }
   static uint64_t now_ms() { return gp2x::host::now_ns() / 1000000; }
-  static void hold(uint32_t buttons) { gp2x::host::runtime().input.set_script({{now_ms(), buttons}}); }
+  static void hold(uint32_t buttons) { gp2x::host::set_script({{now_ms(), buttons}}); }
 
   // frame_ms 0: the frame loop's own pacing (30 ms frames); otherwise steps of that length
   // without the loop's pacing.
