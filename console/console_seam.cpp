@@ -128,6 +128,8 @@ Mutex::~Mutex() { delete impl_; }
 void Mutex::lock() { impl_->mutex.lock(); }
 void Mutex::unlock() { impl_->mutex.unlock(); }
 
+void frame_complete() {}
+
 OutsideWait::OutsideWait() {}
 OutsideWait::~OutsideWait() {}
 

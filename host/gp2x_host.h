@@ -10,9 +10,13 @@
 namespace gp2x::host {
 
 struct Settings;
+struct ScriptEvent;
 
 // Starts the layer again with these settings: clock at 0, devices closed, buttons released,
-// registers at their power-on values. Only while no other thread uses the layer.
+// registers at their power-on values. The earlier start's devices are closed first (a
+// thread waiting in a write returns), and its threads (gp2x::Thread) must then end within
+// its Settings::blocked_ms of real time: one still running stops the program with a
+// message and exit code 2, since it could still reach what the earlier start held.
 void configure(const Settings& settings);
 const Settings& settings();
 
@@ -27,6 +31,9 @@ int waiting_threads();
 
 // Buttons held (gp2x_buttons.h bits), in addition to any script.
 void set_buttons(uint32_t pressed);
+// The button script's lines from now on (host_input.h), as if the layer had started with
+// them.
+void set_script(std::vector<ScriptEvent> events);
 // "/dev/batt" reading.
 void set_battery(uint16_t reading);
 

@@ -3,12 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/fb.h>
 #include <type_traits>
 #include <unistd.h>
 
 #include "host/host_registers.h"
-#include "host/host_runtime.h"
 
 namespace gp2x::host {
 
@@ -33,17 +31,12 @@ namespace {
 
 class FramebufferDevice : public Device {
  public:
-  explicit FramebufferDevice(int index) : index_(index) {}
+  FramebufferDevice(int index, const FbFormat& format) : index_(index), format_(format) {}
   int ioctl(unsigned long request, void* arg) override {
-    Runtime& rt = runtime();
-    int r = framebuffer_ioctl(index_, rt.fb_format, request, arg);
-    // The puzzle game asks for the screen information once a frame, right before it copies
-    // the next frame: so the one in fb0 is complete.
-    if (r == 0 && request == FBIOGET_VSCREENINFO && index_ == 0 && rt.shown_fb.load() < 0) rt.frame_done();
-    return r;
+    return framebuffer_ioctl(index_, format_, request, arg);
   }
   void* mmap(size_t length, off_t offset) override {
-    const size_t size = (runtime().fb_format.size() + 4095) & ~size_t{4095};
+    const size_t size = (format_.size() + 4095) & ~size_t{4095};
     if (offset != 0 || length == 0 || length > size) {
       errno = EINVAL;
       return nullptr;
@@ -53,6 +46,7 @@ class FramebufferDevice : public Device {
 
  private:
   int index_;
+  const FbFormat& format_;
 };
 
 class MemoryDevice : public Device {
@@ -66,28 +60,27 @@ class MemoryDevice : public Device {
 
 class BatteryDevice : public Device {
  public:
+  explicit BatteryDevice(const std::atomic<uint16_t>& reading) : reading_(reading) {}
   ssize_t read(void* buffer, size_t count) override {
-    const uint16_t value = runtime().battery.load();
+    const uint16_t value = reading_.load();
     const size_t n = count < sizeof value ? count : sizeof value;
     std::memcpy(buffer, &value, n);
     return static_cast<ssize_t>(n);
   }
+
+ private:
+  const std::atomic<uint16_t>& reading_;
 };
 
 }  // namespace
 
-std::shared_ptr<Device> make_dsp_device(int flags);  // host_dsp.cpp
-
-std::shared_ptr<Device> open_device(const std::string& path, int flags, bool* is_device) {
-  *is_device = true;
-  if (path == "/dev/fb0") return std::make_shared<FramebufferDevice>(0);
-  if (path == "/dev/fb1") return std::make_shared<FramebufferDevice>(1);
-  if (path == "/dev/mem") return std::make_shared<MemoryDevice>();
-  if (path == "/dev/batt") return std::make_shared<BatteryDevice>();
-  if (path == "/dev/dsp") return make_dsp_device(flags);
-  *is_device = false;
-  return nullptr;
+std::shared_ptr<Device> make_framebuffer_device(int index, const FbFormat& format) {
+  return std::make_shared<FramebufferDevice>(index, format);
 }
+std::shared_ptr<Device> make_battery_device(const std::atomic<uint16_t>& reading) {
+  return std::make_shared<BatteryDevice>(reading);
+}
+std::shared_ptr<Device> make_memory_device() { return std::make_shared<MemoryDevice>(); }
 
 void DeviceTable::close_all() {
   std::unordered_map<int, std::shared_ptr<Device>> devices;

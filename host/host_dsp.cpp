@@ -11,6 +11,7 @@
 
 #include "host/host_audio_sink.h"
 #include "host/host_device.h"
+#include "host/host_clock.h"
 #include "host/host_runtime.h"
 #include "host/host_second_core.h"
 
@@ -21,8 +22,9 @@ constexpr uint32_t kMaxBuffer = 1u << 20;
 
 class DspDevice : public Device {
  public:
-  explicit DspDevice(Runtime& rt)
-      : rt_(rt), fragment_(rt.settings.dsp_fragment_size), fragments_(rt.settings.dsp_fragments) {}
+  explicit DspDevice(const DspParts& parts)
+      : clock_(parts.clock), time_(parts.time), sink_(parts.sink), open_(parts.open),
+        fragment_(parts.fragment_size), fragments_(parts.fragments) {}
 
   int ioctl(unsigned long request, void* arg) override {
     if (!arg) {
@@ -32,7 +34,7 @@ class DspDevice : public Device {
     // A program may wait for room by asking again and again: that costs time, as polls do.
     // A writer thread asks once before it starts writing and then waits in its writes: a
     // question costing it time would put its whole lock-step that much later.
-    if (request == SNDCTL_DSP_GETOSPACE && Clock::on_main_thread()) rt_.poll();
+    if (request == SNDCTL_DSP_GETOSPACE && Clock::on_main_thread()) time_.poll();
     int* value = static_cast<int*>(arg);
     std::lock_guard<std::mutex> lock(mutex_);
     AudioFormat format = format_;
@@ -68,7 +70,7 @@ class DspDevice : public Device {
       }
       case SNDCTL_DSP_GETOSPACE: {
         audio_buf_info info{};
-        const uint32_t free = buffer() - queued(rt_.clock.now_ns());
+        const uint32_t free = buffer() - queued(clock_.now_ns());
         info.fragments = static_cast<int>(free / fragment_);
         info.fragstotal = static_cast<int>(fragments_);
         info.fragsize = static_cast<int>(fragment_);
@@ -95,13 +97,13 @@ class DspDevice : public Device {
       bytes = silence.data();
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    AudioSink* sink = rt_.audio_sink();
+    AudioSink* sink = sink_;
     while (done < count) {
       if (closed_) {
         errno = EBADF;
         return done ? static_cast<ssize_t>(done) : -1;
       }
-      const uint64_t now = rt_.clock.now_ns();
+      const uint64_t now = clock_.now_ns();
       catch_up(now, sink);
       const uint32_t free = buffer() - queued(now);
       const size_t want = std::min<size_t>(count - done, std::min(fragment_, buffer()));
@@ -121,8 +123,8 @@ class DspDevice : public Device {
       const uint64_t target = written_ + want - buffer();
       const uint64_t wake = base_ns_ + ns_for_counts(target - base_consumed_, format_.bytes_per_second());
       lock.unlock();
-      rt_.clock.wait_until(wake, [this] { return closed_flag_.load(); });
-      rt_.tick();
+      clock_.wait_until(wake, [this] { return closed_flag_.load(); });
+      time_.tick();
       lock.lock();
     }
     return static_cast<ssize_t>(done);
@@ -134,8 +136,8 @@ class DspDevice : public Device {
       closed_ = true;
       closed_flag_.store(true);
     }
-    rt_.clock.cancel_waits();
-    rt_.dsp_open.store(false);
+    clock_.cancel_waits();
+    open_.store(false);
   }
 
  private:
@@ -167,13 +169,16 @@ class DspDevice : public Device {
   // A new format drops what was queued and restarts the drain at the new byte rate.
   void set_format(const AudioFormat& format) {
     if (format == format_) return;
-    const uint64_t now = rt_.clock.now_ns();
+    const uint64_t now = clock_.now_ns();
     format_ = format;
     base_ns_ = now;
     base_consumed_ = written_;
   }
 
-  Runtime& rt_;
+  Clock& clock_;
+  TimeKeeper& time_;
+  AudioSink* sink_;
+  std::atomic<bool>& open_;
   std::mutex mutex_;
   AudioFormat format_;  // OSS opens at 8 kHz, unsigned 8-bit, mono
   uint32_t fragment_, fragments_;
@@ -188,21 +193,20 @@ class DspDevice : public Device {
 
 }  // namespace
 
-std::shared_ptr<Device> make_dsp_device(int flags) {
-  Runtime& rt = runtime();
+std::shared_ptr<Device> make_dsp_device(int flags, const DspParts& parts) {
   if ((flags & O_ACCMODE) == O_RDONLY) {
     errno = EINVAL;  // no recording on this device
     return nullptr;
   }
-  if (!rt.settings.dsp) {
+  if (!parts.enabled) {
     errno = ENODEV;
     return nullptr;
   }
-  if (rt.dsp_open.exchange(true)) {
+  if (parts.open.exchange(true)) {
     errno = EBUSY;
     return nullptr;
   }
-  return std::make_shared<DspDevice>(rt);
+  return std::make_shared<DspDevice>(parts);
 }
 
 }  // namespace gp2x::host

@@ -11,14 +11,9 @@ namespace gp2x::host {
 
 namespace {
 
-// A frame reads a port a few times (the shooter's title, three). Once a program has read a
-// port this many times since its last frame, it is not in a frame: it waits for a button
-// to be let go, or steps without showing frames. From its next read of the port on, it
-// sees each change once. Counting reads, not time, keeps a frame that runs long (a load,
-// a wait for the second core) a frame to its end.
-constexpr uint32_t kHoldReads = 8;
 // Changes of one button that wait to be shown, at most: a press and a release beyond it
-// cancel out.
+// cancel out, so that a program that stops reading a button does not replay a backlog of
+// taps for seconds once it reads it again.
 constexpr uint8_t kMostWaiting = 16;
 
 }  // namespace
@@ -99,35 +94,22 @@ uint32_t Input::read(uint32_t bits, uint64_t now_ns) {
   std::lock_guard<std::mutex> lock(mutex_);
   take_script(now_ns);
   last_read_ns_ = now_ns;
-  // The buttons of this port whose reads still belong to a frame.
-  uint32_t in_frame = 0;
-  if (frames_ != 0) {
-    for (uint32_t p = bits; p; p &= p - 1) {
-      const int b = __builtin_ctz(p);
-      if (counted_in_frame_[b] != frames_) {
-        counted_in_frame_[b] = frames_;
-        reads_in_frame_[b] = 0;
-      }
-      if (reads_in_frame_[b] < kHoldReads) {
-        ++reads_in_frame_[b];
-        in_frame |= 1u << b;
-      }
-    }
-  }
-  uint32_t ended = holding_ & bits & ~in_frame;
-  for (uint32_t h = holding_ & in_frame; h; h &= h - 1) {
-    const int b = __builtin_ctz(h);
-    if (read_in_frame_[b] != frames_) ended |= 1u << b;
-  }
+  // Holds of this port's buttons from an earlier frame are over.
+  uint32_t ended = 0;
+  for (uint32_t h = holding_ & bits; h; h &= h - 1)
+    if (read_in_frame_[__builtin_ctz(h)] != frames_) ended |= 1u << __builtin_ctz(h);
   end_holds(ended);
   const uint32_t seen = shown_ & bits;
   const uint32_t delivered = unread_ & bits;
   unread_ &= ~delivered;
-  // Outside a frame there is nothing to hold a change through: the next change comes at
-  // the next read.
-  end_holds(delivered & ~in_frame);
-  holding_ |= delivered & in_frame;
-  for (uint32_t d = delivered & in_frame; d; d &= d - 1) read_in_frame_[__builtin_ctz(d)] = frames_;
+  // Before the program's first frame there is no frame to hold a change through: the next
+  // change comes at the next read.
+  if (frames_ == 0) {
+    end_holds(delivered);
+    return seen;
+  }
+  holding_ |= delivered;
+  for (uint32_t d = delivered; d; d &= d - 1) read_in_frame_[__builtin_ctz(d)] = frames_;
   return seen;
 }
 

@@ -26,11 +26,10 @@ bool parse_button_script(const std::string& text, std::vector<ScriptEvent>* even
 // quick tap, a tool sending keys, a frame that came late or spent a second loading) still
 // reaches a game that looks once a frame, or one that reads the port several times a frame
 // and acts on a later read; a quick second press is a press of its own. A button held
-// across reads reads as it is. A frame ends when the program completes it, and its reads
-// of a port are the first 8 since the last frame: a program that reads a port more often
-// without completing a frame (a loop waiting for a button to be let go, a program or test
-// that stopped showing frames), or reads it before its first frame, sees each change at
-// one read and the next change at its next. Headless, all of it follows from the script's
+// across reads reads as it is. A frame ends only when the program says it completed one
+// (gp2x::frame_complete); before its first, each change is seen at one read and the next
+// change at its next. Up to 16 changes of one button wait their turn; beyond that a
+// further press and release cancel out. Headless, all of it follows from the script's
 // times, the reads' times on the virtual clock and the frames, so a run repeats exactly.
 class Input {
  public:
@@ -61,9 +60,7 @@ class Input {
   uint32_t holding_ = 0;  // delivered, and kept for the rest of the frame it was read in
   uint64_t frames_ = 0;
   uint64_t last_read_ns_ = 0;
-  uint64_t read_in_frame_[32] = {};     // the frame each held button was delivered in
-  uint64_t counted_in_frame_[32] = {};  // the frame reads_in_frame_ counts the reads of
-  uint32_t reads_in_frame_[32] = {};    // reads of each button's port in that frame
+  uint64_t read_in_frame_[32] = {};  // the frame each held button was delivered in
   uint8_t waiting_[32] = {};  // changes of each button not yet shown
 };
 

@@ -10,12 +10,34 @@
 
 #include "host/gp2x_buttons.h"
 #include "host/host_framebuffer.h"
+#include "host/host_clock.h"
+#include "host/host_input.h"
 #include "host/host_pacing.h"
 #include "host/host_runtime.h"
 #include "host/host_second_core.h"
+#include "host/host_settings.h"
 
 namespace gp2x::host {
+
+struct Registers::Live {
+  Live(Clock& c, Input& i, const Settings& s, const FbFormat& f, TimeKeeper& t)
+      : clock(c), input(i), settings(s), fb_format(f), time(t) {}
+  Clock& clock;
+  Input& input;
+  const Settings& settings;
+  const FbFormat& fb_format;
+  TimeKeeper& time;
+  std::atomic<int64_t> timer_offset{0};  // timer count minus the clock's counts
+  std::atomic<int> shown_fb{-1};          // latched by the display registers; -1: fb0
+  std::atomic<int> blit_busy{0};          // reads of the 2D engine status still busy
+  std::mutex control_mutex;
+  std::vector<RegisterWrite> control_writes;
+  RegisterObserver control_observer;
+};
+
 namespace {
+
+using Live = Registers::Live;
 
 namespace reg = machine::reg;
 namespace blit = machine::blit;
@@ -26,6 +48,8 @@ alignas(4096) uint16_t g_regs[machine::kRegisterSize / 2];
 alignas(4096) uint32_t g_blit[kBlitterCapacity / 4];
 std::atomic<uint8_t*> g_second_core{nullptr};
 std::mutex g_second_core_mutex;
+// What the second core's memory holds at power-on (Settings::mem940_fill of the last start).
+std::atomic<uint8_t> g_second_core_fill{0};
 
 // Registers and 2D engine words are shared by the game and audio threads: relaxed atomic
 // accesses keep them free of data races, as the bus makes them on the console.
@@ -80,17 +104,28 @@ void check_known(uint32_t off, bool known, const char* what) {
 thread_local uint64_t t_read_began = 0;
 
 // The start of a read of a live register.
-void live_read(Runtime& rt) {
+void live_read(Live& rt) {
   if (!rt.clock.is_virtual()) t_read_began = rt.clock.now_ns();
-  rt.poll();
+  rt.time.poll();
+}
+
+// Position inside the refresh at time now, scaled by 60 so that 60 refreshes take exactly
+// 1 s: a nanosecond moves it by 60.
+uint64_t refresh_phase(uint64_t now) { return now % kNsPerSecond * 60 % kNsPerSecond; }
+constexpr uint64_t kBlankPhase = kNsPerSecond - kVblankNs * 60;  // where the blank starts
+
+bool in_vblank(Live& rt) { return refresh_phase(rt.clock.now_ns()) >= kBlankPhase; }
+
+uint32_t timer_count(Live& rt) {
+  return static_cast<uint32_t>(counts_in(rt.clock.now_ns(), kTimerRate) +
+                               static_cast<uint64_t>(rt.timer_offset.load()));
 }
 
 // After a read of a live register: on the real clock a read that is part of a spin yields
 // (host_pacing.h). `value` is what the read returned; a counter passes a constant, since
 // the count the loop waits for is its own. The vertical blank's register says when it
 // changes next; the buttons change when a person presses them.
-uint16_t paced(uint32_t off, uint16_t value, bool counter = false) {
-  Runtime& rt = runtime();
+uint16_t paced(Live& rt, uint32_t off, uint16_t value, bool counter = false) {
   if (rt.clock.is_virtual()) return value;
   thread_local PollPacer pacer;
   const uint64_t now = rt.clock.now_ns();
@@ -102,37 +137,36 @@ uint16_t paced(uint32_t off, uint16_t value, bool counter = false) {
   return value;
 }
 
-uint16_t reg_read16(uint32_t off) {
-  Runtime& rt = runtime();
+uint16_t reg_read16(Live& rt, uint32_t off) {
   // Only the port that carries a button's bit counts as a read of that button.
   auto pressed_now = [&rt](uint32_t bits) { return rt.input.read(bits, rt.clock.now_ns()); };
   switch (off) {
     case reg::kTimer:
       live_read(rt);
-      return paced(off, static_cast<uint16_t>(timer_count()), true);
+      return paced(rt, off, static_cast<uint16_t>(timer_count(rt)), true);
     case reg::kTimer + 2:
       live_read(rt);
-      return paced(off, static_cast<uint16_t>(timer_count() >> 16), true);
+      return paced(rt, off, static_cast<uint16_t>(timer_count(rt) >> 16), true);
     case reg::kPortB:
       live_read(rt);
-      return paced(off, in_vblank() ? static_cast<uint16_t>(0xFFFF & ~machine::kVsync) : 0xFFFF);
+      return paced(rt, off, in_vblank(rt) ? static_cast<uint16_t>(0xFFFF & ~machine::kVsync) : 0xFFFF);
     case reg::kPortC:
       live_read(rt);
-      return paced(off, static_cast<uint16_t>(~(pressed_now(buttons::kPortCBits) & buttons::kPortCBits)));
+      return paced(rt, off, static_cast<uint16_t>(~(pressed_now(buttons::kPortCBits) & buttons::kPortCBits)));
     case reg::kPortD:
       live_read(rt);
-      return paced(off, static_cast<uint16_t>(~((pressed_now(buttons::kPortDBits) & buttons::kPortDBits) >>
+      return paced(rt, off, static_cast<uint16_t>(~((pressed_now(buttons::kPortDBits) & buttons::kPortDBits) >>
                                                 buttons::kPortDShift)));
     case reg::kPortM:
       live_read(rt);
-      return paced(off, static_cast<uint16_t>(~(pressed_now(buttons::kStick) & buttons::kStick)));
+      return paced(rt, off, static_cast<uint16_t>(~(pressed_now(buttons::kStick) & buttons::kStick)));
     default:
       check_known(off, known_register(off), "register");
       return load(g_regs[off / 2]);
   }
 }
 
-void latch_display_address() {
+void latch_display_address(Live& rt) {
   const uint32_t phys = static_cast<uint32_t>(load(g_regs[reg::kAddr1High / 2])) << 16 |
                         load(g_regs[reg::kAddr1Low / 2]);
   const int fb = framebuffer_at_phys(phys);
@@ -142,13 +176,10 @@ void latch_display_address() {
     log_once("display address", text);
     return;
   }
-  Runtime& rt = runtime();
   rt.shown_fb.store(fb);
-  rt.frame_done();
 }
 
-void record_control(uint32_t off, uint16_t value) {
-  Runtime& rt = runtime();
+void record_control(Live& rt, uint32_t off, uint16_t value) {
   RegisterObserver observer;
   {
     std::lock_guard<std::mutex> lock(rt.control_mutex);
@@ -160,45 +191,49 @@ void record_control(uint32_t off, uint16_t value) {
     second_core_control(load(g_regs[reg::kSecondCoreReset / 2]), load(g_regs[reg::kClockEnable / 2]));
 }
 
-void reg_write16(uint32_t off, uint16_t value) {
+void reg_write16(Live& rt, uint32_t off, uint16_t value) {
   store(g_regs[off / 2], value);
-  if (off == reg::kAddr2High) latch_display_address();
+  if (off == reg::kAddr2High) latch_display_address(rt);
   else if (off == reg::kClockEnable || (off >= reg::kDualPending0 && off <= reg::kSecondCoreReset))
-    record_control(off, value);
+    record_control(rt, off, value);
   else check_known(off, known_register(off), "register");
 }
 
-uint32_t blit_read32(uint32_t off) {
+uint32_t blit_read32(Live& rt, uint32_t off) {
   check_known(off, known_blitter(off), "2D engine");
   uint32_t v = load(g_blit[off / 4]);
   if (off != blit::kRun) return v;
-  Runtime& rt = runtime();
-  rt.poll();
+  rt.time.poll();
   int busy = rt.blit_busy.load();
   while (busy > 0 && !rt.blit_busy.compare_exchange_weak(busy, busy - 1)) {
   }
   return busy > 0 ? v | machine::kBlitRun : v & ~machine::kBlitRun;
 }
 
-void blit_write32(uint32_t off, uint32_t value) {
+void blitter_fill(Live& rt);
+
+void blit_write32(Live& rt, uint32_t off, uint32_t value) {
   check_known(off, known_blitter(off), "2D engine");
   store(g_blit[off / 4], value);
   if (off == blit::kRun && (value & machine::kBlitRun)) {
-    blitter_fill();
-    runtime().blit_busy.store(runtime().settings.blit_busy_polls);
+    blitter_fill(rt);
+    rt.blit_busy.store(rt.settings.blit_busy_polls);
   }
 }
 
-}  // namespace
-
+// Power-on state: every register bit 1 except the clock enables, engine idle; the second
+// core's memory (when mapped already) filled with `fill`.
 void registers_reset(uint8_t fill) {
   second_core_power_off();
   for (uint16_t& r : g_regs) store(r, static_cast<uint16_t>(0xFFFF));
   store(g_regs[reg::kClockEnable / 2], static_cast<uint16_t>(0));
   store(g_regs[reg::kVideoClockEnable / 2], static_cast<uint16_t>(0));
   for (uint32_t& r : g_blit) store(r, 0u);
+  g_second_core_fill.store(fill);
   if (uint8_t* mem = g_second_core.load()) std::memset(mem, fill, kSecondCoreSize);
 }
+
+}  // namespace
 
 uint8_t* second_core_memory_base() {
   uint8_t* mem = g_second_core.load(std::memory_order_acquire);
@@ -209,7 +244,7 @@ uint8_t* second_core_memory_base() {
     void* p = ::mmap(nullptr, kSecondCoreSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) fail("cannot allocate the second core's memory");
     mem = static_cast<uint8_t*>(p);
-    if (uint8_t fill = runtime().settings.mem940_fill) std::memset(mem, fill, kSecondCoreSize);
+    if (uint8_t fill = g_second_core_fill.load()) std::memset(mem, fill, kSecondCoreSize);
     g_second_core.store(mem, std::memory_order_release);
   }
   return mem;
@@ -243,23 +278,6 @@ bool is_emulated_memory(const void* address, size_t length) {
     if (in_range(p, length, framebuffer_memory(i), kFramebufferCapacity)) return true;
   return false;
 }
-
-uint32_t timer_count() {
-  Runtime& rt = runtime();
-  return static_cast<uint32_t>(counts_in(rt.clock.now_ns(), kTimerRate) +
-                               static_cast<uint64_t>(rt.timer_offset.load()));
-}
-
-namespace {
-
-// Position inside the refresh at time now, scaled by 60 so that 60 refreshes take exactly
-// 1 s: a nanosecond moves it by 60.
-uint64_t refresh_phase(uint64_t now) { return now % kNsPerSecond * 60 % kNsPerSecond; }
-constexpr uint64_t kBlankPhase = kNsPerSecond - kVblankNs * 60;  // where the blank starts
-
-}  // namespace
-
-bool in_vblank() { return refresh_phase(runtime().clock.now_ns()) >= kBlankPhase; }
 
 uint64_t next_vblank_edge(uint64_t now) {
   const uint64_t phase = refresh_phase(now);
@@ -297,15 +315,44 @@ Window locate(const volatile void* address, size_t n, uint32_t* off, bool* refus
 
 }  // namespace
 
-uint16_t hw_read16(const volatile void* address) {
+Registers::Registers(Clock& clock, Input& input, const Settings& settings, const FbFormat& fb_format,
+                     TimeKeeper& time)
+    : live_(std::make_unique<Live>(clock, input, settings, fb_format, time)) {
+  registers_reset(settings.mem940_fill);
+  live_->timer_offset.store(settings.timer_start);
+}
+
+Registers::~Registers() = default;
+
+int Registers::shown_framebuffer() const {
+  const int fb = live_->shown_fb.load();
+  return fb < 0 ? 0 : fb;
+}
+
+void Registers::set_timer(uint32_t count) {
+  live_->timer_offset.store(static_cast<int64_t>(count) -
+                            static_cast<int64_t>(counts_in(live_->clock.now_ns(), kTimerRate) & 0xFFFFFFFFu));
+}
+
+std::vector<RegisterWrite> Registers::control_writes() {
+  std::lock_guard<std::mutex> lock(live_->control_mutex);
+  return live_->control_writes;
+}
+
+void Registers::set_control_observer(RegisterObserver observer) {
+  std::lock_guard<std::mutex> lock(live_->control_mutex);
+  live_->control_observer = std::move(observer);
+}
+
+uint16_t Registers::read16(const volatile void* address) {
   uint32_t off = 0;
   bool refused = false;
   switch (locate(address, 2, &off, &refused)) {
     case Window::kRegisters:
-      return refused ? 0xFFFF : reg_read16(off & ~1u);
+      return refused ? 0xFFFF : reg_read16(*live_, off & ~1u);
     case Window::kBlitter: {
       if (refused) return 0xFFFF;
-      const uint32_t word = blit_read32(off & ~3u);
+      const uint32_t word = blit_read32(*live_, off & ~3u);
       return static_cast<uint16_t>(off & 2 ? word >> 16 : word);
     }
     case Window::kNone:
@@ -314,7 +361,7 @@ uint16_t hw_read16(const volatile void* address) {
   return __atomic_load_n(static_cast<const volatile uint16_t*>(address), __ATOMIC_RELAXED);
 }
 
-uint32_t hw_read32(const volatile void* address) {
+uint32_t Registers::read32(const volatile void* address) {
   uint32_t off = 0;
   bool refused = false;
   switch (locate(address, 4, &off, &refused)) {
@@ -322,32 +369,32 @@ uint32_t hw_read32(const volatile void* address) {
       if (refused) return 0xFFFFFFFFu;
       off &= ~1u;
       if (off == reg::kTimer) {
-        live_read(runtime());
-        const uint32_t count = timer_count();
-        paced(off, 0, true);
+        live_read(*live_);
+        const uint32_t count = timer_count(*live_);
+        paced(*live_, off, 0, true);
         return count;
       }
-      return reg_read16(off) | static_cast<uint32_t>(reg_read16(off + 2)) << 16;
+      return reg_read16(*live_, off) | static_cast<uint32_t>(reg_read16(*live_, off + 2)) << 16;
     case Window::kBlitter:
-      return refused ? 0xFFFFFFFFu : blit_read32(off & ~3u);
+      return refused ? 0xFFFFFFFFu : blit_read32(*live_, off & ~3u);
     case Window::kNone:
       break;
   }
   return __atomic_load_n(static_cast<const volatile uint32_t*>(address), __ATOMIC_RELAXED);
 }
 
-void hw_write16(volatile void* address, uint16_t value) {
+void Registers::write16(volatile void* address, uint16_t value) {
   uint32_t off = 0;
   bool refused = false;
   switch (locate(address, 2, &off, &refused)) {
     case Window::kRegisters:
-      if (!refused) reg_write16(off & ~1u, value);
+      if (!refused) reg_write16(*live_, off & ~1u, value);
       return;
     case Window::kBlitter: {
       if (refused) return;
       uint32_t word = load(g_blit[off / 4]);
       word = off & 2 ? (word & 0xFFFF) | static_cast<uint32_t>(value) << 16 : (word & 0xFFFF0000u) | value;
-      return blit_write32(off & ~3u, word);
+      return blit_write32(*live_, off & ~3u, word);
     }
     case Window::kNone:
       break;
@@ -355,18 +402,18 @@ void hw_write16(volatile void* address, uint16_t value) {
   __atomic_store_n(static_cast<volatile uint16_t*>(address), value, __ATOMIC_RELAXED);
 }
 
-void hw_write32(volatile void* address, uint32_t value) {
+void Registers::write32(volatile void* address, uint32_t value) {
   uint32_t off = 0;
   bool refused = false;
   switch (locate(address, 4, &off, &refused)) {
     case Window::kRegisters:
       if (refused) return;
       off &= ~1u;
-      reg_write16(off, static_cast<uint16_t>(value));
-      reg_write16(off + 2, static_cast<uint16_t>(value >> 16));
+      reg_write16(*live_, off, static_cast<uint16_t>(value));
+      reg_write16(*live_, off + 2, static_cast<uint16_t>(value >> 16));
       return;
     case Window::kBlitter:
-      if (!refused) blit_write32(off & ~3u, value);
+      if (!refused) blit_write32(*live_, off & ~3u, value);
       return;
     case Window::kNone:
       break;
@@ -374,8 +421,9 @@ void hw_write32(volatile void* address, uint32_t value) {
   __atomic_store_n(static_cast<volatile uint32_t*>(address), value, __ATOMIC_RELAXED);
 }
 
-void blitter_fill() {
-  Runtime& rt = runtime();
+namespace {
+
+void blitter_fill(Live& rt) {
   if (!(load(g_regs[reg::kClockEnable / 2]) & machine::kClock2D)) {
     log_once("2D clock", "2D engine started with its clock off (register 0x0904 bit 10): nothing drawn");
     return;
@@ -423,5 +471,7 @@ void blitter_fill() {
   }
   if (clipped) log_once("2D clip", "2D engine fill ran past the end of a framebuffer: clipped");
 }
+
+}  // namespace
 
 }  // namespace gp2x::host

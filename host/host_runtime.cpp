@@ -118,32 +118,19 @@ void fail(const std::string& message) {
   _exit(2);
 }
 
-Runtime::Runtime(const Settings& s) : settings(s) {
+Runtime::Runtime(const Settings& s) : settings_(s) {
   reset_quit_request(s.quit_guard_ms);
-  fb_format.bpp = s.fb_bpp;
-  fb_format.green_length = s.fb_green_length;
-  fb_format.xres_virtual = s.fb_xres_virtual;
-  if (fb_format.size() > kFramebufferCapacity || fb_format.xres_virtual < kScreenWidth)
+  fb_format_.bpp = s.fb_bpp;
+  fb_format_.green_length = s.fb_green_length;
+  fb_format_.xres_virtual = s.fb_xres_virtual;
+  if (fb_format_.size() > kFramebufferCapacity || fb_format_.xres_virtual < kScreenWidth)
     fail("framebuffer format does not fit the emulated framebuffer");
-  clock.reset(s.virtual_clock, s.blocked_ms);
-  battery.store(s.battery);
-  timer_offset.store(s.timer_start);
-  registers_reset(s.mem940_fill);
-  if (!s.script_path.empty()) {
-    // A folder opens as a stream that reads nothing: it would pass for an empty script.
-    struct stat st {};
-    if (::stat(s.script_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      fail("cannot read the button script \"" + s.script_path + "\": it is a folder");
-    std::ifstream in(s.script_path, std::ios::binary);
-    if (!in) fail("cannot read the button script \"" + s.script_path + "\": " + std::strerror(errno));
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<ScriptEvent> events;
-    std::string error;
-    if (!parse_button_script(text.str(), &events, &error))
-      fail("button script \"" + s.script_path + "\" " + error);
-    input.set_script(std::move(events));
-  }
+  clock_.reset(s.virtual_clock, s.blocked_ms);
+  battery_.store(s.battery);
+  TimeKeeper& time = *this;
+  registers_ = std::make_unique<Registers>(clock_, input_, settings_, fb_format_, time);
+  second_core_pace(s.virtual_clock, s.core_idle_ms);
+  if (!s.script_path.empty()) read_script();
   if (!s.shots_dir.empty()) {
     std::error_code made;
     std::filesystem::create_directories(s.shots_dir, made);
@@ -153,7 +140,7 @@ Runtime::Runtime(const Settings& s) : settings(s) {
     if (!S_ISDIR(st.st_mode)) fail("cannot write screenshots to \"" + s.shots_dir + "\": not a folder");
     if (::access(s.shots_dir.c_str(), W_OK | X_OK) != 0)
       fail("cannot write screenshots to \"" + s.shots_dir + "\": " + std::strerror(errno));
-    std::sort(settings.shot_at_ms.begin(), settings.shot_at_ms.end());
+    std::sort(settings_.shot_at_ms.begin(), settings_.shot_at_ms.end());
     schedule_next_shot(0);
   }
   if (!s.headless) {
@@ -161,8 +148,29 @@ Runtime::Runtime(const Settings& s) : settings(s) {
     frontend_ = make_sdl_window(s.scale, &error);
     if (!frontend_) fail(error);
   }
-  // The sink is chosen here, on the thread that starts the layer: SDL wants its subsystems
-  // started from the main thread, not from the program's sound writer.
+  make_audio_sink();
+}
+
+void Runtime::read_script() {
+  const std::string& path = settings_.script_path;
+  // A folder opens as a stream that reads nothing: it would pass for an empty script.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    fail("cannot read the button script \"" + path + "\": it is a folder");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fail("cannot read the button script \"" + path + "\": " + std::strerror(errno));
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<ScriptEvent> events;
+  std::string error;
+  if (!parse_button_script(text.str(), &events, &error)) fail("button script \"" + path + "\" " + error);
+  input_.set_script(std::move(events));
+}
+
+// The sink is chosen here, on the thread that starts the layer: SDL wants its subsystems
+// started from the main thread, not from the program's sound writer.
+void Runtime::make_audio_sink() {
+  const Settings& s = settings_;
   if (s.audio == "wav" || (s.audio.empty() && !s.wav_path.empty())) {
     std::string error;
     sink_ = make_wav_sink(s.wav_path, &error);
@@ -178,9 +186,49 @@ Runtime::Runtime(const Settings& s) : settings(s) {
   if (!sink_) sink_ = make_null_sink();
 }
 
-AudioSink* Runtime::audio_sink() { return sink_.get(); }
+Runtime::~Runtime() { devices_.close_all(); }
 
-Runtime::~Runtime() { devices.close_all(); }
+std::shared_ptr<Device> Runtime::open_device(const std::string& path, int flags, bool* is_device) {
+  *is_device = true;
+  if (path == "/dev/fb0") return make_framebuffer_device(0, fb_format_);
+  if (path == "/dev/fb1") return make_framebuffer_device(1, fb_format_);
+  if (path == "/dev/mem") return make_memory_device();
+  if (path == "/dev/batt") return make_battery_device(battery_);
+  if (path == "/dev/dsp")
+    return make_dsp_device(flags, DspParts{clock_, *this, sink_.get(), settings_.dsp, settings_.dsp_fragment_size,
+                                           settings_.dsp_fragments, dsp_open_});
+  *is_device = false;
+  return nullptr;
+}
+
+void Runtime::record_chdir(const std::string& path) {
+  std::lock_guard<std::mutex> lock(handover_mutex_);
+  chdir_recorded_ = path;
+}
+
+std::string Runtime::recorded_chdir() {
+  std::lock_guard<std::mutex> lock(handover_mutex_);
+  return chdir_recorded_;
+}
+
+void Runtime::thread_starts() {
+  std::lock_guard<std::mutex> lock(threads_mutex_);
+  ++threads_;
+}
+
+void Runtime::thread_ends() {
+  std::lock_guard<std::mutex> lock(threads_mutex_);
+  --threads_;
+  threads_changed_.notify_all();
+}
+
+bool Runtime::close_and_wait_for_threads(uint32_t ms, int* still_running) {
+  devices_.close_all();
+  std::unique_lock<std::mutex> lock(threads_mutex_);
+  threads_changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return threads_ == 0; });
+  *still_running = threads_;
+  return threads_ == 0;
+}
 
 Runtime& runtime() {
   if (Runtime* rt = g_runtime.load(std::memory_order_acquire)) return *rt;
@@ -197,16 +245,24 @@ Runtime& runtime() {
 void configure(const Settings& s) {
   take_quit_signals();  // a test stands for a console program
   std::lock_guard<std::mutex> lock(g_runtime_mutex);
-  delete g_runtime.exchange(nullptr);
+  if (Runtime* old = g_runtime.load()) {
+    // Threads of the earlier start may still reach its clock and devices: it goes only
+    // once they have ended.
+    int running = 0;
+    if (!old->close_and_wait_for_threads(old->settings().blocked_ms, &running))
+      fail("configure: " + std::to_string(running) +
+           " thread(s) of the earlier start still run; they must end before the layer starts again");
+    delete g_runtime.exchange(nullptr);
+  }
   g_runtime.store(new Runtime(s), std::memory_order_release);
 }
 
 void Runtime::tick() {
   if (!Clock::on_main_thread()) return;
-  const uint64_t now = clock.now_ns();
+  const uint64_t now = clock_.now_ns();
   take_due_shots(now);
-  if (settings.until_ms >= 0 && now >= static_cast<uint64_t>(settings.until_ms) * 1000000) {
-    std::fprintf(stderr, "gp2x host: run ended at %lld ms\n", static_cast<long long>(settings.until_ms));
+  if (settings_.until_ms >= 0 && now >= static_cast<uint64_t>(settings_.until_ms) * 1000000) {
+    std::fprintf(stderr, "gp2x host: run ended at %lld ms\n", static_cast<long long>(settings_.until_ms));
     end_run(0);
   }
   if (frontend_) {
@@ -217,7 +273,7 @@ void Runtime::tick() {
       case Frontend::Event::kScreenshot: {
         char name[48];
         std::snprintf(name, sizeof name, "shot-%08llu.png", static_cast<unsigned long long>(now / 1000000));
-        const std::string path = (settings.shots_dir.empty() ? std::string(".") : settings.shots_dir) + "/" + name;
+        const std::string path = (settings_.shots_dir.empty() ? std::string(".") : settings_.shots_dir) + "/" + name;
         std::string error;
         // Said as a path the player can open from wherever play.sh was typed.
         std::error_code unknown;
@@ -236,38 +292,35 @@ void Runtime::tick() {
 void Runtime::poll() {
   // Another thread's read costs it the same virtual time, which it waits for in lock-step.
   if (!Clock::on_main_thread()) {
-    if (clock.is_virtual()) clock.wait_until(later(clock.now_ns(), settings.poll_ns));
+    if (clock_.is_virtual()) clock_.wait_until(later(clock_.now_ns(), settings_.poll_ns));
     return;
   }
-  clock.advance(settings.poll_ns);
+  clock_.advance(settings_.poll_ns);
   tick();
 }
 
-int Runtime::shown_framebuffer() const {
-  int fb = shown_fb.load();
-  return fb < 0 ? 0 : fb;
-}
+int Runtime::shown_framebuffer() const { return registers_->shown_framebuffer(); }
 
-void Runtime::frame_done() {
+void Runtime::frame_complete() {
   if (!Clock::on_main_thread()) return;
-  input.frame_done();
-  if (frontend_) frontend_->present(framebuffer_memory(shown_framebuffer()), fb_format);
+  input_.frame_done();
+  if (frontend_) frontend_->present(framebuffer_memory(shown_framebuffer()), fb_format_);
   second_core_nudge();
   tick();
 }
 
 void Runtime::sleep_ns(uint64_t ns) {
-  clock.wait_until(later(clock.now_ns(), ns));
+  clock_.wait_until(later(clock_.now_ns(), ns));
   tick();
 }
 
 void Runtime::schedule_next_shot(uint64_t after_ns) {
   uint64_t next = UINT64_MAX;
-  const auto& at = settings.shot_at_ms;
+  const auto& at = settings_.shot_at_ms;
   while (next_shot_at_ < at.size() && at[next_shot_at_] * 1000000ull < after_ns) ++next_shot_at_;
   if (next_shot_at_ < at.size()) next = at[next_shot_at_] * 1000000ull;
-  if (settings.shot_every_ms) {
-    const uint64_t every = settings.shot_every_ms * 1000000ull;
+  if (settings_.shot_every_ms) {
+    const uint64_t every = settings_.shot_every_ms * 1000000ull;
     next = std::min(next, (after_ns / every + 1) * every);
   }
   next_shot_ns_ = next;
@@ -279,15 +332,31 @@ void Runtime::take_due_shots(uint64_t now) {
     char name[48];
     std::snprintf(name, sizeof name, "/shot-%08llu.png", static_cast<unsigned long long>(due / 1000000));
     std::string error;
-    if (!save_screenshot(settings.shots_dir + name, &error)) fail(error);
+    if (!save_screenshot(settings_.shots_dir + name, &error)) fail(error);
     schedule_next_shot(due + 1);
   }
 }
 
-bool Runtime::save_screenshot(const std::string& path, std::string* error) {
+std::vector<uint8_t> Runtime::screen_rgb() const {
   std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
-  framebuffer_to_rgb(framebuffer_memory(shown_framebuffer()), fb_format, rgb.data());
+  framebuffer_to_rgb(framebuffer_memory(shown_framebuffer()), fb_format_, rgb.data());
+  return rgb;
+}
+
+bool Runtime::save_screenshot(const std::string& path, std::string* error) {
+  const std::vector<uint8_t> rgb = screen_rgb();
   return write_png(path, rgb.data(), kScreenWidth, kScreenHeight, error);
+}
+
+CapturedAudio Runtime::take_captured_audio() {
+  CapturedAudio out;
+  if (settings_.audio != "capture") return out;
+  AudioFormat format;
+  static_cast<CaptureSink*>(sink_.get())->take(&format, &out.bytes);
+  out.rate = format.rate;
+  out.bits = format.bits;
+  out.channels = format.channels;
+  return out;
 }
 
 void Runtime::finish() {
@@ -304,57 +373,29 @@ void Runtime::end_run(int code) {
 
 // Controls of gp2x_host.h.
 
-const Settings& settings() { return runtime().settings; }
-uint64_t now_ns() { return runtime().clock.now_ns(); }
+const Settings& settings() { return runtime().settings(); }
+uint64_t now_ns() { return runtime().clock().now_ns(); }
 void advance_ns(uint64_t ns) {
-  runtime().clock.advance(ns);
-  runtime().tick();
-}
-void set_timer(uint32_t count) {
   Runtime& rt = runtime();
-  rt.timer_offset.store(static_cast<int64_t>(count) -
-                        static_cast<int64_t>(counts_in(rt.clock.now_ns(), kTimerRate) & 0xFFFFFFFFu));
+  rt.clock().advance(ns);
+  rt.tick();
 }
-int waiting_threads() { return runtime().clock.waiting_threads(); }
-void set_buttons(uint32_t pressed) { runtime().input.set_held(pressed); }
-void set_battery(uint16_t reading) { runtime().battery.store(reading); }
+void set_timer(uint32_t count) { runtime().registers().set_timer(count); }
+int waiting_threads() { return runtime().clock().waiting_threads(); }
+void set_buttons(uint32_t pressed) { runtime().set_held(pressed); }
+void set_script(std::vector<ScriptEvent> events) { runtime().set_script(std::move(events)); }
+void set_battery(uint16_t reading) { runtime().set_battery(reading); }
 uint8_t* framebuffer(int index) { return framebuffer_memory(index); }
 uint32_t framebuffer_phys(int index) { return framebuffer_phys_address(index); }
 int shown_framebuffer() { return runtime().shown_framebuffer(); }
-std::vector<uint8_t> screen_rgb() {
-  Runtime& rt = runtime();
-  std::vector<uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
-  framebuffer_to_rgb(framebuffer_memory(rt.shown_framebuffer()), rt.fb_format, rgb.data());
-  return rgb;
-}
+std::vector<uint8_t> screen_rgb() { return runtime().screen_rgb(); }
 uint8_t* second_core_memory() { return second_core_memory_base(); }
-std::vector<RegisterWrite> second_core_writes() {
-  Runtime& rt = runtime();
-  std::lock_guard<std::mutex> lock(rt.control_mutex);
-  return rt.control_writes;
-}
+std::vector<RegisterWrite> second_core_writes() { return runtime().registers().control_writes(); }
 void set_second_core_observer(RegisterObserver observer) {
-  Runtime& rt = runtime();
-  std::lock_guard<std::mutex> lock(rt.control_mutex);
-  rt.control_observer = std::move(observer);
+  runtime().registers().set_control_observer(std::move(observer));
 }
 bool sound_card() { return runtime().sound_card(); }
-CapturedAudio take_captured_audio() {
-  Runtime& rt = runtime();
-  CapturedAudio out;
-  if (rt.settings.audio != "capture") return out;
-  AudioFormat format;
-  static_cast<CaptureSink*>(rt.audio_sink())->take(&format, &out.bytes);
-  out.rate = format.rate;
-  out.bits = format.bits;
-  out.channels = format.channels;
-  return out;
-}
-
-std::string recorded_chdir() {
-  Runtime& rt = runtime();
-  std::lock_guard<std::mutex> lock(rt.handover_mutex);
-  return rt.chdir_recorded;
-}
+CapturedAudio take_captured_audio() { return runtime().take_captured_audio(); }
+std::string recorded_chdir() { return runtime().recorded_chdir(); }
 
 }  // namespace gp2x::host

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,41 +22,35 @@ namespace gp2x::host {
 
 class Frontend;
 class AudioSink;
+class Registers;
 
-class Runtime {
+// One start of the layer. It makes the clock, the buttons, the registers and each device
+// with what that part uses; only the seam's entry points (host_seam.cpp) and the controls
+// of gp2x_host.h reach it, through runtime().
+class Runtime final : private TimeKeeper {
  public:
   explicit Runtime(const Settings& settings);
   ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
 
-  Settings settings;
-  FbFormat fb_format;
-  Clock clock;
-  Input input;
-
-  std::atomic<uint16_t> battery{1000};
-  std::atomic<int64_t> timer_offset{0};     // timer count minus the clock's counts
-  std::atomic<int> shown_fb{-1};             // latched by the display registers; -1: fb0
-  std::atomic<int> blit_busy{0};             // reads of the 2D engine status still busy
-
-  // Second-core control writes (0x0904 and 0x3B40-0x3B48), kept for tests and for the
-  // second core's emulation.
-  std::mutex control_mutex;
-  std::vector<RegisterWrite> control_writes;
-  RegisterObserver control_observer;
-
-  std::mutex handover_mutex;
-  std::string chdir_recorded;
-  std::atomic<bool> start_failed{false};  // the hand-over ends the run with exit code 1
+  const Settings& settings() const { return settings_; }
+  Clock& clock() { return clock_; }
+  Registers& registers() { return *registers_; }
+  DeviceTable& devices() { return devices_; }
+  // The device behind a path, made with what it uses, or null (errno set) when the path is
+  // a device that cannot be opened now; *is_device tells whether the path is one of ours.
+  std::shared_ptr<Device> open_device(const std::string& path, int flags, bool* is_device);
 
   // The main thread after time moved: ends the run when due, takes due screenshots and
   // serves the window.
-  void tick();
+  void tick() override;
   // A read that programs spin on: costs a little virtual time (Settings::poll_ns).
-  void poll();
-  // A frame is complete in the framebuffer shown (a flip or the per-frame screen query).
-  void frame_done();
+  void poll() override;
+  // The program completed a frame (gp2x::frame_complete): the window shows it, the
+  // frame's reads of the buttons are over and an idle second core looks for work.
+  void frame_complete();
   int shown_framebuffer() const;
-
   // Sleeps of the program (all threads).
   void sleep_ns(uint64_t ns);
 
@@ -66,22 +61,58 @@ class Runtime {
   void finish();
   // The screen as a PNG file.
   bool save_screenshot(const std::string& path, std::string* error);
+  // The screen as 320x240 RGB bytes.
+  std::vector<uint8_t> screen_rgb() const;
 
-  DeviceTable devices;
-  std::atomic<bool> dsp_open{false};
-  // Where "/dev/dsp" output goes (chosen by the settings at the start).
-  AudioSink* audio_sink();
+  void set_battery(uint16_t reading) { battery_.store(reading); }
+  // The buttons a test or the window holds; a test's script from now on.
+  void set_held(uint32_t buttons) { input_.set_held(buttons); }
+  void set_script(std::vector<ScriptEvent> events) { input_.set_script(std::move(events)); }
   bool sound_card() const { return sound_card_; }
+  // With Settings::audio "capture": what "/dev/dsp" received since the last call.
+  CapturedAudio take_captured_audio();
+
+  // The hand-over: a directory change of the console's folders, kept; a program that said
+  // it could not start (its hand-over then ends the run with exit code 1).
+  void record_chdir(const std::string& path);
+  std::string recorded_chdir();
+  void mark_start_failed() { start_failed_.store(true); }
+  bool start_failed() const { return start_failed_.load(); }
+
+  // The program's threads of this start (gp2x::Thread), from before each runs to its end.
+  void thread_starts();
+  void thread_ends();
+  // Closes the devices (a thread waiting in a write returns) and waits up to ms of real
+  // time until no thread of this start runs; false when some still do.
+  bool close_and_wait_for_threads(uint32_t ms, int* still_running);
 
  private:
   void take_due_shots(uint64_t now);
   void schedule_next_shot(uint64_t after_ns);
+  void read_script();
+  void make_audio_sink();
+
+  Settings settings_;
+  FbFormat fb_format_;
+  Clock clock_;
+  Input input_;
+  std::unique_ptr<Registers> registers_;
+  std::atomic<uint16_t> battery_{1000};
+  std::mutex handover_mutex_;
+  std::string chdir_recorded_;
+  std::atomic<bool> start_failed_{false};
   std::unique_ptr<Frontend> frontend_;
   std::unique_ptr<AudioSink> sink_;
   bool sound_card_ = false;
+  std::atomic<bool> dsp_open_{false};
   uint64_t next_shot_ns_ = UINT64_MAX;
   size_t next_shot_at_ = 0;
   std::atomic<bool> finished_{false};
+  std::mutex threads_mutex_;
+  std::condition_variable threads_changed_;
+  int threads_ = 0;
+  // Last: its descriptors are closed first, while what the devices use still stands.
+  DeviceTable devices_;
 };
 
 Runtime& runtime();

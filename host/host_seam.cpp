@@ -33,33 +33,34 @@ int open(const char* path, int flags, int mode) {
     errno = EFAULT;
     return -1;
   }
+  host::Runtime& rt = runtime();
   bool is_device = false;
-  auto device = host::open_device(path, flags, &is_device);
+  auto device = rt.open_device(path, flags, &is_device);
   if (!is_device) return ::open(path, flags, mode);
   host::take_quit_signals();
   host::lock_working_folder(path);
   if (!device) return -1;
-  const int fd = runtime().devices.add(device);
+  const int fd = rt.devices().add(device);
   if (fd < 0) device->closed();  // no descriptor: the device is free for the next open
   return fd;
 }
 
 int close(int fd) {
   host::SeamCall call("gp2x::close");
-  if (runtime().devices.remove(fd)) return 0;
+  if (runtime().devices().remove(fd)) return 0;
   return ::close(fd);
 }
 
 int ioctl(int fd, unsigned long request, void* arg) {
   host::SeamCall call("gp2x::ioctl");
-  if (auto device = runtime().devices.find(fd)) return device->ioctl(request, arg);
+  if (auto device = runtime().devices().find(fd)) return device->ioctl(request, arg);
   return ::ioctl(fd, request, arg);
 }
 
 void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) {
   host::SeamCall call("gp2x::mmap");
   if (fd >= 0) {
-    if (auto device = runtime().devices.find(fd)) {
+    if (auto device = runtime().devices().find(fd)) {
       void* p = device->mmap(length, offset);
       return p ? p : MAP_FAILED;
     }
@@ -76,13 +77,13 @@ int munmap(void* addr, size_t length) {
 
 ssize_t read(int fd, void* buffer, size_t count) {
   host::SeamCall call("gp2x::read");
-  if (auto device = runtime().devices.find(fd)) return device->read(buffer, count);
+  if (auto device = runtime().devices().find(fd)) return device->read(buffer, count);
   return ::read(fd, buffer, count);
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
   host::SeamCall call("gp2x::write");
-  if (auto device = runtime().devices.find(fd)) return device->write(buffer, count);
+  if (auto device = runtime().devices().find(fd)) return device->write(buffer, count);
   return ::write(fd, buffer, count);
 }
 
@@ -91,7 +92,7 @@ namespace {
 // Another thread pays for its read of the virtual clock as for a register's, in lock-step,
 // so that one polling the clock sees time pass.
 void clock_read(host::Runtime& rt) {
-  if (rt.clock.is_virtual() && !host::Clock::on_main_thread()) rt.poll();
+  if (rt.clock().is_virtual() && !host::Clock::on_main_thread()) rt.poll();
 }
 
 }  // namespace
@@ -99,14 +100,14 @@ void clock_read(host::Runtime& rt) {
 int gettimeofday(struct timeval* tv) {
   host::SeamCall call("gp2x::gettimeofday");
   host::Runtime& rt = runtime();
-  if (!rt.clock.is_virtual()) return ::gettimeofday(tv, nullptr);
+  if (!rt.clock().is_virtual()) return ::gettimeofday(tv, nullptr);
   if (!tv) {
     errno = EFAULT;
     return -1;
   }
   clock_read(rt);
-  const uint64_t us = rt.clock.now_ns() / 1000;
-  tv->tv_sec = static_cast<time_t>(rt.settings.epoch_seconds + static_cast<int64_t>(us / 1000000));
+  const uint64_t us = rt.clock().now_ns() / 1000;
+  tv->tv_sec = static_cast<time_t>(rt.settings().epoch_seconds + static_cast<int64_t>(us / 1000000));
   tv->tv_usec = static_cast<suseconds_t>(us % 1000000);
   return 0;
 }
@@ -139,9 +140,9 @@ time_t time(time_t* out) {
   host::SeamCall call("gp2x::time");
   host::Runtime& rt = runtime();
   clock_read(rt);
-  time_t t = rt.clock.is_virtual()
-                 ? static_cast<time_t>(rt.settings.epoch_seconds +
-                                       static_cast<int64_t>(rt.clock.now_ns() / 1000000000ull))
+  time_t t = rt.clock().is_virtual()
+                 ? static_cast<time_t>(rt.settings().epoch_seconds +
+                                       static_cast<int64_t>(rt.clock().now_ns() / 1000000000ull))
                  : ::time(nullptr);
   if (out) *out = t;
   return t;
@@ -155,9 +156,7 @@ int chdir(const char* path) {
   }
   // The console's own folders are not on this machine: the change is kept, not made.
   if (!std::strcmp(path, "/usr/gp2x") || !std::strncmp(path, "/usr/gp2x/", 10)) {
-    host::Runtime& rt = runtime();
-    std::lock_guard<std::mutex> lock(rt.handover_mutex);
-    rt.chdir_recorded = path;
+    runtime().record_chdir(path);
     return 0;
   }
   return ::chdir(path);
@@ -174,17 +173,22 @@ int execl(const char* path, const char* arg0, ...) {
 
   host::Runtime& rt = runtime();
   std::fprintf(stderr, "gp2x host: program hands over to \"%s\"\n", path ? path : "");
-  if (rt.settings.exec_program.empty()) rt.end_run(rt.start_failed ? 1 : 0);
+  if (rt.settings().exec_program.empty()) rt.end_run(rt.start_failed() ? 1 : 0);
   rt.finish();
   std::fflush(nullptr);
-  const std::string& program = rt.settings.exec_program;
+  const std::string& program = rt.settings().exec_program;
   argv[0] = const_cast<char*>(program.c_str());
   ::execv(program.c_str(), argv.data());
   std::fprintf(stderr, "gp2x host: cannot start \"%s\": %s\n", program.c_str(), std::strerror(errno));
   return -1;
 }
 
-void start_failed() { runtime().start_failed = true; }
+void start_failed() { runtime().mark_start_failed(); }
+
+void frame_complete() {
+  host::SeamCall call("gp2x::frame_complete");
+  runtime().frame_complete();
+}
 
 bool quit_requested() {
   host::SeamCall call("gp2x::quit_requested");
@@ -193,19 +197,19 @@ bool quit_requested() {
 
 uint16_t peek16(const volatile void* address) {
   host::SeamCall call("gp2x::peek16");
-  return host::hw_read16(address);
+  return runtime().registers().read16(address);
 }
 uint32_t peek32(const volatile void* address) {
   host::SeamCall call("gp2x::peek32");
-  return host::hw_read32(address);
+  return runtime().registers().read32(address);
 }
 void poke16(volatile void* address, uint16_t value) {
   host::SeamCall call("gp2x::poke16");
-  host::hw_write16(address, value);
+  runtime().registers().write16(address, value);
 }
 void poke32(volatile void* address, uint32_t value) {
   host::SeamCall call("gp2x::poke32");
-  host::hw_write32(address, value);
+  runtime().registers().write32(address, value);
 }
 
 // Threads: the clock counts each from before it runs to its end.
@@ -220,17 +224,22 @@ bool Thread::start(const char* role, std::function<void()> body) {
   host::SeamCall call("gp2x::Thread::start");
   if (impl_) return false;
   auto impl = std::make_unique<Impl>();
-  impl->counted = runtime().clock.thread_starting(role);
+  host::Runtime& rt = runtime();
+  impl->counted = rt.clock().thread_starting(role);
   host::Participant* self = impl->counted.get();
+  rt.thread_starts();
   try {
-    // The thread keeps its own reference: a detached one outlives its Thread.
-    impl->thread = std::thread([counted = impl->counted, body = std::move(body)] {
+    // The thread keeps its own reference: a detached one outlives its Thread. The start of
+    // the layer it belongs to stays until it ends (configure waits for it).
+    impl->thread = std::thread([counted = impl->counted, body = std::move(body), &rt] {
       host::Clock::thread_begins(counted.get());
       body();
       host::Clock::thread_ends(counted.get());
+      rt.thread_ends();
     });
   } catch (const std::exception&) {
     host::Clock::thread_ends(self);  // it never ran
+    rt.thread_ends();
     return false;
   }
   impl_ = impl.release();
@@ -277,7 +286,7 @@ void Mutex::lock() {
   host::SeamCall call("gp2x::Mutex::lock");
   host::Runtime& rt = runtime();
   const std::thread::id me = std::this_thread::get_id();
-  std::shared_ptr<host::Participant> known = rt.clock.caller();
+  std::shared_ptr<host::Participant> known = rt.clock().caller();
   std::unique_lock<std::mutex> lock(impl_->mutex);
   if (impl_->depth == 0 || impl_->owner == me) {
     if (impl_->depth++ == 0) {
@@ -293,9 +302,9 @@ void Mutex::lock() {
   if (!self) return impl_->given.wait(lock, [&waiter] { return waiter.given; });
   host::Clock::block(self, "gp2x::Mutex::lock", impl_->holder.get());
   lock.unlock();
-  const uint64_t before = rt.clock.now_ns();
+  const uint64_t before = rt.clock().now_ns();
   host::Clock::release_awaited(self);
-  if (rt.clock.now_ns() != before) rt.tick();  // the main thread moved time to get it
+  if (rt.clock().now_ns() != before) rt.tick();  // the main thread moved time to get it
 }
 
 void Mutex::unlock() {

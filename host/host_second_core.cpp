@@ -117,6 +117,8 @@ struct SecondCore {
   std::mutex control;  // register changes, one at a time
   bool stepping = false;
   bool step_parked = false;
+  bool lock_step = true;   // a virtual clock: the core runs in lock-step with the sound device
+  uint32_t idle_ms = 50;   // a free core's longest sleep after an idle pass
   std::unique_ptr<Run> run;
 
   void stop_run() {
@@ -159,8 +161,8 @@ struct SecondCore {
       return;
     }
     if (stepping) return;
-    run->lock_step = runtime().clock.is_virtual();
-    run->idle_look = std::chrono::milliseconds(runtime().settings.core_idle_ms);
+    run->lock_step = lock_step;
+    run->idle_look = std::chrono::milliseconds(idle_ms);
     Run* r = run.get();
     r->thread = std::thread([r] { r->body(); });
   }
@@ -215,6 +217,13 @@ void second_core_power_off() {
   std::lock_guard<std::mutex> lock(c.control);
   c.stop_run();
   c.stepping = false;
+}
+
+void second_core_pace(bool lock_step, uint32_t idle_ms) {
+  SecondCore& c = core();
+  std::lock_guard<std::mutex> lock(c.control);
+  c.lock_step = lock_step;
+  c.idle_ms = idle_ms;
 }
 
 void set_second_core_stepping(bool on) {

@@ -45,5 +45,9 @@ void second_core_control(uint16_t reset_register, uint16_t clock_register);
 bool second_core_catch_up();
 void second_core_nudge();
 void second_core_power_off();
+// How the cores released from now on run, set by each start of the layer: in lock-step
+// with the sound device (a virtual clock), or freely, sleeping at most idle_ms after an
+// idle pass.
+void second_core_pace(bool lock_step, uint32_t idle_ms);
 
 }  // namespace gp2x::host

@@ -41,6 +41,10 @@ void start_failed();
 // keeps, and ends as it always does (the hand-over to the menu).
 bool quit_requested();
 
+// Said by the program each time it completes a frame (its flip): a PC shows the frame and
+// holds each press read during it to the frame's end. Nothing on the console.
+void frame_complete();
+
 // Threads of the program. Every thread the console code starts is started here, and every
 // place it can block is a seam call: a device, a sleep, a gp2x::Mutex, a join, or an
 // OutsideWait. On the console they are plain threads and locks; on a PC a headless run's

@@ -208,20 +208,22 @@ void ClassZDisplay::Flip(bool) {
   Z2DSURFACEINFO info{};
   const ZSurfLock<Z2DSurface> lock(source, &info);
   const uint8_t* pixels = lock.Pixels();
-  // Asked every frame as on the console; the device learns here that the previous frame
-  // is complete. The stride stays the one the mapping was made with.
+  // Asked every frame, as on the console. The stride stays the one the mapping was made
+  // with.
   fb_var_screeninfo var{};
   gp2x::ioctl(zdeviceptr[1], FBIOGET_VSCREENINFO, &var);
-  if (!pixels) return;
-  if (zcd && zcd->config && (zcd->config->flags & ZCONFIG_VBLANK)) WaitVerticalBlank();
   const tagRECT& r = fliprect;
-  if (r.left < r.right && r.top < r.bottom) {
-    const uint32_t bytes = bitsperpixel / 8u;
-    FlipCopy(framebuffer + size_t(r.top) * fbstride + size_t(r.left) * bytes,
-             pixels + size_t(r.top) * uint32_t(info.pitch) + size_t(r.left) * bytes,
-             int32_t(bytes), int32_t(fbstride), int32_t(bytes), info.pitch,
-             uint32_t(r.right - r.left), uint32_t(r.bottom - r.top));
+  if (pixels) {
+    if (zcd && zcd->config && (zcd->config->flags & ZCONFIG_VBLANK)) WaitVerticalBlank();
+    if (r.left < r.right && r.top < r.bottom) {
+      const uint32_t bytes = bitsperpixel / 8u;
+      FlipCopy(framebuffer + size_t(r.top) * fbstride + size_t(r.left) * bytes,
+               pixels + size_t(r.top) * uint32_t(info.pitch) + size_t(r.left) * bytes,
+               int32_t(bytes), int32_t(fbstride), int32_t(bytes), info.pitch,
+               uint32_t(r.right - r.left), uint32_t(r.bottom - r.top));
+    }
   }
+  gp2x::frame_complete();
 }
 
 void ClassZDisplay::BackFlip() {

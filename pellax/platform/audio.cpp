@@ -28,7 +28,7 @@ std::atomic<int32_t> loop_level_target{0};
 namespace {
 
 gp2x::Thread audio_thread;
-// How long audio_init waits for the thread to publish the block (real time, ms).
+// How long audio_init waits for the thread to publish the block (ms).
 constexpr int kReadyWaitMs = 2000;
 constexpr uint32_t kFileChunk = 100000;
 
@@ -85,10 +85,7 @@ void audio_init() {
     return;
   }
   // The thread publishes the block once it is initialised and the core started, or gives
-  // up when the device does not open. Until it does, commands do nothing. It has done
-  // either before its first sleep, which a sleep of no time waits for on a clock that keeps
-  // the threads in step (on the console it passes at once).
-  gp2x::usleep(0);
+  // up when the device does not open. Until it does, commands do nothing.
   audio_thread_wait_start(kReadyWaitMs);
 }
 

@@ -56,7 +56,7 @@ void audio_thread_main();
 // True once the block is published ready, until audio_shutdown.
 bool audio_block_ready();
 // audio_init's side of the start: before the thread is created, then the wait (at most
-// ms of real time) until it published the block or failed to open the device.
+// ms, in sleeps of the seam) until it published the block or failed to open the device.
 void audio_thread_expect_start();
 void audio_thread_wait_start(int ms);
 // audio_shutdown's first step: commands do nothing from now on.

@@ -1,12 +1,10 @@
 // The audio thread: it starts the second core and hands each PCM block the core mixed to
 // "/dev/dsp"; the second core's control; the log printer.
-#include <chrono>
-#include <condition_variable>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/soundcard.h>
-#include <mutex>
 
 #include "seam/gp2x_seam.h"
 #include "pellax/audio940/program_image.h"
@@ -25,19 +23,14 @@ int dsp_fd = -1;
 int due_block = 0;  // the block the thread writes next: 0 A, 1 B
 
 // The start's hand-over to audio_init: 0 pending, 1 the block is ready, -1 no device.
-std::mutex start_mutex;
-std::condition_variable start_changed;
-int start_state = 0;
+std::atomic<int> start_state{0};
 std::atomic<bool> block_ready{false};
 std::atomic<bool> loop_reset_requested{false};
 
+// The block is ready before the start says so: audio_init sends commands once it sees 1.
 void publish_start(int state) {
-  {
-    std::lock_guard<std::mutex> lock(start_mutex);
-    start_state = state;
-  }
   if (state > 0) block_ready.store(true, std::memory_order_release);
-  start_changed.notify_all();
+  start_state.store(state, std::memory_order_release);
 }
 
 void init_block(CommandBlock& b) {
@@ -96,14 +89,16 @@ uint8_t log_byte(const CommandBlock& b, uint32_t i) { return b.log_ring[i % kLog
 
 bool audio_block_ready() { return block_ready.load(std::memory_order_acquire) && audio_cmd_block; }
 
-void audio_thread_expect_start() {
-  std::lock_guard<std::mutex> lock(start_mutex);
-  start_state = 0;
-}
+void audio_thread_expect_start() { start_state.store(0); }
 
+// Looks through the seam's sleeps. The first, of no time, lets a clock that keeps the
+// threads in step run the thread to its first sleep, by which it has published: there the
+// start costs no time. On the console it passes at once, and then a look comes every
+// millisecond.
 void audio_thread_wait_start(int ms) {
-  std::unique_lock<std::mutex> lock(start_mutex);
-  start_changed.wait_for(lock, std::chrono::milliseconds(ms), [] { return start_state != 0; });
+  gp2x::usleep(0);
+  for (int waited = 0; start_state.load(std::memory_order_acquire) == 0 && waited < ms; ++waited)
+    gp2x::usleep(1000);
 }
 
 void audio_thread_retract_block() { block_ready.store(false); }

@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 
 #include "pellax/platform/mmsp2_regs.h"
+#include "seam/gp2x_seam.h"
 
 int fb_fd[2] = {-1, -1};
 int mem_fd = -1;
@@ -93,6 +94,7 @@ void video_flip() {
   mmsp2::write16(io_regs, mmsp2::reg::kAddr1Low, uint16_t(p & 0xFFFF));
   mmsp2::write16(io_regs, mmsp2::reg::kAddr2Low, uint16_t(p & 0xFFFF));
   mmsp2::write16(io_regs, mmsp2::reg::kAddr2High, uint16_t(p >> 16));
+  gp2x::frame_complete();
 }
 
 uint16_t* video_back_buffer() { return fb_virt[draw_index < 2 ? draw_index : 0]; }

@@ -155,6 +155,41 @@ TEST_F(DspTest, WriterThreadIsPacedAtTheByteRate) {
   EXPECT_TRUE(ended.load());
 }
 
+// Starting the layer again closes the devices of the earlier start and waits until its
+// threads have ended, since they may still reach its clock and devices. A thread that does
+// not end is refused, with a message, rather than left with nothing under it.
+TEST_F(DspTest, StartingAgainWaitsForTheThreadsOfTheEarlierStart) {
+  open_cd_quality(0x2000B);
+  std::atomic<bool> ended{false};
+  const int fd = dsp_;
+  gp2x::Thread writer;
+  ASSERT_TRUE(writer.start("writer", [&ended, fd] {
+    std::vector<uint8_t> block(8192, 3);
+    while (gp2x::write(fd, block.data(), block.size()) == 8192) {
+    }
+    ended = true;
+  }));
+  while (space().fragments > 0) std::this_thread::yield();  // the writer waits in a write
+  writer.detach();
+  dsp_ = 0;  // the new start closes it
+  reconfigure();
+  EXPECT_TRUE(ended.load());
+
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        settings_.virtual_clock = false;
+        settings_.blocked_ms = 100;
+        reconfigure();
+        gp2x::Thread stuck;
+        stuck.start("stuck", [] {
+          for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        reconfigure();
+      },
+      testing::ExitedWithCode(2), "1 thread\\(s\\) of the earlier start still run");
+}
+
 TEST_F(DspTest, WriterGoesOnWhileTheMainThreadJoinsIt) {
   open_cd_quality(0x2000B);
   gp2x::Thread writer;

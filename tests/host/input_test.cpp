@@ -1,6 +1,7 @@
 // What a program reads of the buttons when they change between its reads: each change is
 // shown until a read of the port that carries it has delivered it, and for the rest of
-// that frame, however long it runs; a button held across reads reads as it is.
+// that frame, however long it runs and however often it reads; a button held across reads
+// reads as it is.
 #include <string>
 #include <vector>
 
@@ -30,8 +31,8 @@ std::vector<Step> then(std::vector<Step> a, const std::vector<Step>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-// The reads of port C that use up a frame's reads of it, all of them of nothing held.
-std::vector<Step> frames_reads_of_c() { return std::vector<Step>(8, read_c(0)); }
+// Many reads of port C within one frame, each of what is pressed then.
+std::vector<Step> reads_of_c(size_t n, uint32_t want) { return std::vector<Step>(n, read_c(want)); }
 
 struct Case {
   const char* what;
@@ -89,14 +90,12 @@ TEST(InputLatch, EveryChangeReachesTheReadOfItsPort) {
         frame(), read_c(0)}},
       {"a frame of seconds is still a frame",
        {frame(), at_ms(500), hold(b::kA), hold(0), read_c(b::kA), at_ms(3500), read_c(b::kA), frame(), read_c(0)}},
-      {"a program that read a port a frame's worth of times without a frame reads each change once",
-       then(then({frame()}, frames_reads_of_c()),
-            {hold(b::kA), hold(0), read_c(b::kA), read_c(0), hold(b::kX), read_c(b::kX), hold(0), read_c(0),
-             frame(), hold(b::kA), hold(0), read_c(b::kA), read_c(b::kA), frame(), read_c(0)})},
-      {"reads of one port do not use up another's",
-       then(then({frame()}, frames_reads_of_c()),
-            {hold(b::kPush), hold(0), read(b::kPortDBits, b::kPush), read(b::kPortDBits, b::kPush), frame(),
-             read(b::kPortDBits, 0)})},
+      {"a tap read early in a frame of many reads is held to the frame's end",
+       then(then({frame(), hold(b::kA), hold(0)}, reads_of_c(40, b::kA)), {frame(), read_c(0)})},
+      {"a press and a release are each held for a frame of many reads of their own",
+       then(then(then({frame(), hold(b::kPush), hold(0)}, std::vector<Step>(20, read(b::kPortDBits, b::kPush))),
+                 {frame()}),
+            std::vector<Step>(20, read(b::kPortDBits, 0)))},
   };
   for (const Case& c : cases) {
     Input input;
@@ -104,18 +103,36 @@ TEST(InputLatch, EveryChangeReachesTheReadOfItsPort) {
   }
 }
 
-// A program that waits for a button to be let go by reading its port in a loop, without
-// completing a frame, is not kept waiting for good.
-TEST(InputLatch, ASpinOnThePortSeesTheReleaseWithoutAFrame) {
+// A program that waits for a button to be let go completes a frame at each look: the
+// release comes at the look after the one that read the press.
+TEST(InputLatch, ASpinThatCompletesAFrameEachLookSeesTheRelease) {
   Input input;
   input.frame_done();
   input.set_held(b::kStart);
   input.set_held(0);
   ASSERT_EQ(input.read(b::kPortCBits, 0), b::kStart);
-  int reads = 1;
-  while (input.read(b::kPortCBits, 0) != 0 && reads < 1000) ++reads;
-  EXPECT_LT(reads, 1000);
-  EXPECT_GT(reads, 2);  // still held for the reads a frame makes
+  input.frame_done();
+  EXPECT_EQ(input.read(b::kPortCBits, 0), 0u);
+}
+
+// Up to 16 changes of one button wait their turn, one a frame; beyond that a further press
+// and release cancel out, so a burst of 20 taps is read as 8, and the button ends released.
+TEST(InputLatch, ABurstOfTapsBeyondTheQueueIsCut) {
+  Input input;
+  input.frame_done();
+  for (int i = 0; i < 20; ++i) {
+    input.set_held(b::kA);
+    input.set_held(0);
+  }
+  int presses = 0;
+  uint32_t last = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    last = input.read(b::kPortCBits, 0);
+    if (last) ++presses;
+    input.frame_done();
+  }
+  EXPECT_EQ(presses, 8);
+  EXPECT_EQ(last, 0u);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <linux/fb.h>
 #include <string>
 #include <vector>
 
@@ -121,8 +120,6 @@ TEST_F(ScriptedRunTest, PressesBetweenTwoReadsAreRead) {
   settings_.script_path =
       write_script("100 a\n101 none\n300 b\n400 none\n500 x\n501 y\n502 none\n700 a\n701 none\n");
   reconfigure();
-  const int fb0 = gp2x::open("/dev/fb0", O_RDWR);
-  ASSERT_GT(fb0, 0);
   struct Read {
     uint32_t at_ms;
     bool frame_before;  // the program completes a frame just before
@@ -136,13 +133,9 @@ TEST_F(ScriptedRunTest, PressesBetweenTwoReadsAreRead) {
   for (const Read& r : reads) {
     if (const uint64_t at = r.at_ms * 1000000ull; at > host::now_ns())
       gp2x::usleep(static_cast<uint32_t>((at - host::now_ns()) / 1000));
-    if (r.frame_before) {
-      fb_var_screeninfo v{};
-      ASSERT_EQ(gp2x::ioctl(fb0, FBIOGET_VSCREENINFO, &v), 0);
-    }
+    if (r.frame_before) gp2x::frame_complete();
     EXPECT_EQ(reg16(0x1184), r.port_c) << r.at_ms;
   }
-  gp2x::close(fb0);
 }
 
 TEST_F(ScriptedRunTest, BadScriptStopsTheRunNamingTheLine) {

@@ -286,9 +286,7 @@ TEST_F(SecondCoreTest, OnARealClockAnIdleCoreSleepsUntilSomethingMayHaveGivenItW
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(box().passes, passes);
   const int dsp = gp2x::open("/dev/dsp", O_WRONLY);
-  const int fb = gp2x::open("/dev/fb0", O_RDWR);
   ASSERT_GT(dsp, 0);
-  ASSERT_GT(fb, 0);
   const struct {
     const char* what;
     std::function<void()> prompt;
@@ -297,10 +295,7 @@ TEST_F(SecondCoreTest, OnARealClockAnIdleCoreSleepsUntilSomethingMayHaveGivenItW
          const uint8_t bytes[64] = {};
          EXPECT_EQ(gp2x::write(dsp, bytes, sizeof bytes), 64);
        }},
-      {"a frame the program completed", [fb] {
-         fb_var_screeninfo v{};
-         EXPECT_EQ(gp2x::ioctl(fb, FBIOGET_VSCREENINFO, &v), 0);
-       }},
+      {"a frame the program completed", [] { gp2x::frame_complete(); }},
   };
   for (const auto& p : prompts) {
     SCOPED_TRACE(p.what);
@@ -308,7 +303,6 @@ TEST_F(SecondCoreTest, OnARealClockAnIdleCoreSleepsUntilSomethingMayHaveGivenItW
     p.prompt();
     EXPECT_TRUE(passes_exceed(box(), passes));
   }
-  gp2x::close(fb);
   gp2x::close(dsp);
   // Left alone, an idle core still looks now and then (a program may give it work some
   // other way), but seldom: a few times over 200 ms.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <linux/fb.h>
 #include <string>
 #include <vector>
 
@@ -52,11 +51,8 @@ class WindowTest : public HostTest {
     host::configure(quiet_settings());  // closes the window
     HostTest::TearDown();
   }
-  // The puzzle engine's per-frame screen query: a frame is shown and the keys taken in.
-  void frame() {
-    fb_var_screeninfo v{};
-    ASSERT_EQ(gp2x::ioctl(fb0_, FBIOGET_VSCREENINFO, &v), 0);
-  }
+  // The program completes a frame: it is shown and the keys taken in.
+  static void frame() { gp2x::frame_complete(); }
   static void key(SDL_Scancode code, bool down, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;

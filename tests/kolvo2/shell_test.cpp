@@ -19,7 +19,7 @@
 #include "engine/core/zmod_devptr.h"
 #include "host/gp2x_buttons.h"
 #include "host/gp2x_host.h"
-#include "host/host_runtime.h"
+#include "host/host_input.h"
 #include "host/host_settings.h"
 #include "kolvo2/shell.h"
 #include "tests/kolvo2/refusing_cfg_calls.h"
@@ -311,7 +311,7 @@ TEST(Program, ZoltMainRunsTheGameFromItsStartDataAndReturnsIt) {
     gp2x::host::configure(gp2x::host::Settings());
     // The intro ends near 9.6 s; then "Quit" (up from the first entry) and A on the
     // closing screen.
-    gp2x::host::runtime().input.set_script(
+    gp2x::host::set_script(
         {{10000, b::kUp}, {10050, 0}, {10300, b::kB}, {10350, 0}, {11600, b::kA}, {11650, 0}});
     ASSERT_EQ(HandleDevicePtr(false), 1);
     WorkingDir in(dir.path());
@@ -367,7 +367,7 @@ TEST(Program, ADamagedRecordOutlivesAGamePlayedWhereTheWaysAsideAreRefused) {
       route.insert(route.end(), {{11000 + 100 * i, b::kX}, {11050 + 100 * i, 0}});
     route.insert(route.end(),
                  {{16500, b::kUp}, {16550, 0}, {16800, b::kB}, {16850, 0}, {18100, b::kA}, {18150, 0}});
-    gp2x::host::runtime().input.set_script(route);
+    gp2x::host::set_script(route);
     const CFGFILECALLS calls = RefusingCfgCalls::Calls(c.refused);
     ASSERT_EQ(HandleDevicePtr(false), 1);
     std::string said;

@@ -108,8 +108,7 @@ int main(int argc, char** argv) {
     }
     fill(fb, line, x, y, 16, 16, rgb565(0, 255, 128));
 
-    // A frame is done: the screen query is where the puzzle engine's flip happens too.
-    gp2x::ioctl(fb_fd, FBIOGET_VSCREENINFO, &var);
+    gp2x::frame_complete();
     gp2x::usleep(16667);
   }
   gp2x::munmap(regs, machine::kRegisterSize);

@@ -12,6 +12,7 @@
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/particles.h"
 #include "pellax/game/core/run_state.h"
+#include "pellax/game/enemies/kind_enemy_shot.h"
 #include "pellax/game/enemies/kind_menu_square.h"
 #include "pellax/game/enemies/kinds_barriers.h"
 #include "pellax/game/enemies/kinds_blocks.h"
@@ -40,6 +41,7 @@ void register_families() {
   register_menu_square();
   register_blocks();
   register_drifters();
+  register_enemy_shot();
   register_spinners();
   register_chasers();
   register_bosses();

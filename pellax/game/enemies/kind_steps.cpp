@@ -8,7 +8,7 @@
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/run_state.h"
 #include "pellax/game/enemies/enemy_kinds.h"
-#include "pellax/game/enemies/kinds_spinners.h"
+#include "pellax/game/enemies/kind_enemy_shot.h"
 
 void turn_and_drift(game_object* o, int32_t dt, float rate) {
   o->angle += o->spin * (float(dt) / 256.0f) * rate;

@@ -15,8 +15,8 @@
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/run_state.h"
 #include "pellax/game/enemies/enemy_kinds.h"
+#include "pellax/game/enemies/kind_enemy_shot.h"
 #include "pellax/game/enemies/kind_steps.h"
-#include "pellax/game/enemies/kinds_spinners.h"
 #include "pellax/platform/audio.h"
 
 int32_t chain_fire_counter = 0;

@@ -1,22 +1,17 @@
-// Kinds that turn in place rather than steer: the enemy shot every shooting kind fires, the
-// two turrets, the pulsing spinners (mostly pick-ups), the patrolling spinner and the two
-// mines that expire by age. (The menus' diamond has its own file.)
+// Kinds that turn in place rather than steer: the two turrets, the pulsing spinners (mostly
+// pick-ups), the patrolling spinner and the two mines that expire by age. (The menus'
+// diamond and the enemy shot have files of their own.)
 #include "pellax/game/enemies/kinds_spinners.h"
-
-#include <cmath>
 
 #include "pellax/base/random.h"
 #include "pellax/game/core/kind_census.h"
 #include "pellax/game/core/object_helpers.h"
 #include "pellax/game/core/object_pool.h"
-#include "pellax/game/core/player_ship.h"
 #include "pellax/game/enemies/enemy_kinds.h"
 #include "pellax/game/enemies/kind_steps.h"
 
 namespace {
 
-// Already at the shot's size (the ship's scale of 120 applied).
-const int32_t kShot[][4] = {{-480, 720, 0, -720}, {0, -720, 480, 720}, {480, 720, -480, 720}};
 // The hull's left side (the first three segments) is what a hit must touch.
 const int32_t kTurret[][4] = {
     {-2303, -4157, -4095, -2365}, {-4095, -2365, -4095, 2364}, {-4095, 2364, -2303, 4095},
@@ -67,7 +62,6 @@ const int32_t kWalkingMineShape[][4] = {{-4095, -1024, 0, 4095}, {4096, -1024, 0
 uint32_t row_colour(int32_t, int32_t variant) {
   return both_colours(kEnemyColours[variant >= 0 && variant < 8 ? variant : 0]);
 }
-uint32_t shot_colour(int32_t, int32_t) { return both_colours(0xFFE0); }
 
 float random_spin() { return float(random_range(0, 100)) / 10000.0f + 0.01f; }
 
@@ -225,29 +219,9 @@ void update_mine(game_object* o, int32_t dt) {
 template <int K>
 void kill_standard(uint16_t index) { standard_kill(index, K); }
 
-void kill_shot(uint16_t index) {
-  const game_object& o = object_at(index);
-  spark_burst(o.x, o.y, 12, spark_style{3, 7, 7, 0xFC20, 0, 3000, 6.0f, 768, 1536});
-  free_object(index);
-}
-
 }  // namespace
 
-void spawn_kind18(int32_t x, int32_t y, float angle, float speed) {
-  game_object* o = new_enemy(kEnemyShot, x, y);
-  if (!o) return;
-  o->flags = kObjDrawn | kObjActive;
-  o->timer = 0;
-  o->scale = 0;
-  o->mass = 1.0f;
-  o->angle = angle;
-  o->vx = std::sin(angle) * speed;
-  o->vy = -std::cos(angle) * speed;
-  load_shape(o, kShot, 3, 3, shot_colour, shape_build{256, kShipScale, false});
-}
-
 void register_spinners() {
-  register_kind(kEnemyShot, nullptr, drift_step, kill_shot);
   register_kind(kFixedTurret, spawn_one<kFixedTurret>, update_fixed_turret, kill_standard<kFixedTurret>);
   register_kind(kSpinningTurret, spawn_one<kSpinningTurret>, update_spinning_turret, kill_standard<kSpinningTurret>);
   register_kind(kShieldSpinner, spawn_one<kShieldSpinner>, update_spinner, kill_standard<kShieldSpinner>);

@@ -159,8 +159,10 @@ void run_pause_screen() {
       break;
     }
     if (n & kButtonStart) {
-      while (read_buttons() & kButtonStart) {
-      }
+      // Each look at the buttons while Start is let go is a frame of its own, though it
+      // draws nothing: a press read in a frame is held to that frame's end.
+      do gp2x::frame_complete();
+      while (read_buttons() & kButtonStart);
       break;
     }
   }

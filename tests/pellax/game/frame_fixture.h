@@ -12,7 +12,6 @@
 
 #include "host/gp2x_host.h"
 #include "host/host_input.h"
-#include "host/host_runtime.h"
 #include "host/host_settings.h"
 #include "pellax/game/core/object_pool.h"
 #include "pellax/game/core/run_state.h"
@@ -48,7 +47,7 @@ class FrameLoopTest : public ::testing::Test {
   }
   // Buttons from each time (ms of virtual time) on.
   static void script(std::vector<gp2x::host::ScriptEvent> events) {
-    gp2x::host::runtime().input.set_script(std::move(events));
+    gp2x::host::set_script(std::move(events));
   }
   // The names of the audio calls recorded, in order.
   static std::vector<std::string> audio_names() { return audio_event_names(); }

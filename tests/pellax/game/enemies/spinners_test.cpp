@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "pellax/game/enemies/kind_enemy_shot.h"
 #include "pellax/game/enemies/kinds_spinners.h"
 #include "tests/pellax/game/game_fixture.h"
 

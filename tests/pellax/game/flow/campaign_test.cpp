@@ -16,7 +16,6 @@
 #include "host/gp2x_buttons.h"
 #include "host/gp2x_host.h"
 #include "host/host_input.h"
-#include "host/host_runtime.h"
 #include "host/host_settings.h"
 #include "pellax/game/flow/game_flow.h"
 #include "pellax/game/flow/screens.h"
@@ -25,6 +24,7 @@
 #include "pellax/platform/input.h"
 #include "pellax/platform/timer.h"
 #include "pellax/platform/video.h"
+#include "seam/gp2x_seam.h"
 #include "tests/pellax/game/game_fixture.h"
 #include "tests/pellax/game/play_invariants.h"
 #include "tests/support/temp_dir.h"
@@ -76,7 +76,7 @@ class CampaignTest : public ::testing::Test {
     ASSERT_TRUE(temp_.Leave());
   }
   static uint64_t now_ms() { return gp2x::host::now_ns() / 1000000; }
-  static void hold(uint32_t buttons) { gp2x::host::runtime().input.set_script({{now_ms(), buttons}}); }
+  static void hold(uint32_t buttons) { gp2x::host::set_script({{now_ms(), buttons}}); }
 
   // frame_ms 0: the frame loop's own pacing (30 ms frames); otherwise steps of that length
   // without the loop's pacing.
@@ -106,6 +106,7 @@ class CampaignTest : public ::testing::Test {
         game_step(read_buttons());
         if (quit_requested) return false;
         draw_frame();
+        gp2x::frame_complete();
       }
       check_invariants();
       mix(uint64_t(game_state));

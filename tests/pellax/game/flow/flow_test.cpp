@@ -22,7 +22,6 @@
 #include "host/gp2x_buttons.h"
 #include "host/gp2x_host.h"
 #include "host/host_input.h"
-#include "host/host_runtime.h"
 #include "host/host_settings.h"
 #include "pellax/base/canvas.h"
 #include "pellax/game/flow/screens.h"
@@ -80,7 +79,7 @@ class FlowTest : public ::testing::Test {
   }
   static uint64_t now_ms() { return gp2x::host::now_ns() / 1000000; }
   // Holds buttons from now on.
-  static void hold(uint32_t buttons) { gp2x::host::runtime().input.set_script({{now_ms(), buttons}}); }
+  static void hold(uint32_t buttons) { gp2x::host::set_script({{now_ms(), buttons}}); }
   static bool frames(int n) {
     for (int i = 0; i < n; ++i)
       if (!pellax_frame()) return false;

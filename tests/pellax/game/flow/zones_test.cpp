@@ -24,7 +24,6 @@
 #include "host/gp2x_buttons.h"
 #include "host/gp2x_host.h"
 #include "host/host_input.h"
-#include "host/host_runtime.h"
 #include "host/host_settings.h"
 #include "pellax/base/wall_table.h"
 #include "pellax/game/core/object_pool.h"
@@ -269,7 +268,7 @@ class ZonesTest : public ::testing::Test {
   }
 
   static uint64_t now_ms() { return gp2x::host::now_ns() / 1000000; }
-  static void hold(uint32_t buttons) { gp2x::host::runtime().input.set_script({{now_ms(), buttons}}); }
+  static void hold(uint32_t buttons) { gp2x::host::set_script({{now_ms(), buttons}}); }
 
   // One frame (30 ms unless set otherwise): the loop's pass without its spin on the timer
   // (the virtual clock is moved on at once); false once the program has quit.

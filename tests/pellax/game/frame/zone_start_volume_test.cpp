@@ -19,7 +19,7 @@ namespace b = gp2x::buttons;
 class ZoneStartVolume : public FrameLoopTest {
  protected:
   static uint64_t now_ms() { return gp2x::host::now_ns() / 1000000; }
-  static void hold(uint32_t buttons) { gp2x::host::runtime().input.set_script({{now_ms(), buttons}}); }
+  static void hold(uint32_t buttons) { gp2x::host::set_script({{now_ms(), buttons}}); }
   // The volume after each frame.
   std::vector<int32_t> frame(int n = 1) {
     std::vector<int32_t> after;
