@@ -24,7 +24,7 @@ using namespace emulated_arm;
 // pass end is caught by a hook instead; see open()).
 constexpr uint64_t kNeverReached = 0xFFFFFFFF;
 
-uint32_t reg(uc_engine* uc, int which) {
+uint32_t read_reg(uc_engine* uc, int which) {
   uint32_t v = 0;
   uc_reg_read(uc, which, &v);
   return v;
@@ -94,15 +94,15 @@ struct EmulatedArm::Engine {
       case UC_MEM_WRITE_PROT: what = kWriteProtected; break;
       default: break;
     }
-    static_cast<Engine*>(user)->pending_fault = access_fault(what, address, size, reg(uc, UC_ARM_REG_PC));
+    static_cast<Engine*>(user)->pending_fault = access_fault(what, address, size, read_reg(uc, UC_ARM_REG_PC));
     return false;
   }
   static bool invalid_instruction(uc_engine* uc, void* user) {
-    static_cast<Engine*>(user)->pending_fault = undefined_instruction(reg(uc, UC_ARM_REG_PC));
+    static_cast<Engine*>(user)->pending_fault = undefined_instruction(read_reg(uc, UC_ARM_REG_PC));
     return false;
   }
   static void exception(uc_engine* uc, uint32_t number, void* user) {
-    static_cast<Engine*>(user)->pending_fault = "exception " + std::to_string(number) + " at " + hex(reg(uc, UC_ARM_REG_PC));
+    static_cast<Engine*>(user)->pending_fault = "exception " + std::to_string(number) + " at " + hex(read_reg(uc, UC_ARM_REG_PC));
     uc_emu_stop(uc);
   }
   static void count(uc_engine*, uint64_t, uint32_t, void* user) { ++static_cast<Engine*>(user)->instructions; }
@@ -213,7 +213,7 @@ uint64_t EmulatedArm::translations() const { return engine_ ? engine_->translati
 uint32_t EmulatedArm::reg(int n) const {
   if (!engine_ || !engine_->uc || n < 0 || n > 15) return 0;
   if (n == 15) return engine_->pc;  // where the core goes on
-  return gp2x::host::reg(engine_->uc, n < 13 ? UC_ARM_REG_R0 + n : n == 13 ? UC_ARM_REG_SP : UC_ARM_REG_LR);
+  return read_reg(engine_->uc, n < 13 ? UC_ARM_REG_R0 + n : n == 13 ? UC_ARM_REG_SP : UC_ARM_REG_LR);
 }
 uint32_t EmulatedArm::system_control(uint32_t crn, uint32_t crm, uint32_t opc2) const {
   uc_arm_cp_reg r{};
@@ -263,7 +263,7 @@ EmulatedArm::Pass EmulatedArm::run_pass(uint64_t limit) {
   bool timed_out, abandoned;
   for (;;) {
     err = uc_emu_start(e.uc, e.pc, kNeverReached, 0, 0);
-    pc = reg(e.uc, UC_ARM_REG_PC);
+    pc = read_reg(e.uc, UC_ARM_REG_PC);
     std::lock_guard<std::mutex> lock(e.watch_mutex);
     timed_out = e.timed_out;
     abandoned = e.abandoned;
@@ -286,8 +286,8 @@ EmulatedArm::Pass EmulatedArm::run_pass(uint64_t limit) {
     return e.last;
   }
   // The pass-end routine only returns: done here, so the next run starts past it.
-  const uint32_t result = reg(e.uc, UC_ARM_REG_R0);
-  e.pc = reg(e.uc, UC_ARM_REG_LR) & ~1u;
+  const uint32_t result = read_reg(e.uc, UC_ARM_REG_R0);
+  e.pc = read_reg(e.uc, UC_ARM_REG_LR) & ~1u;
   const Pass pass = pass_result(result);
   if (pass == Pass::kEnded) {
     e.over = true;
