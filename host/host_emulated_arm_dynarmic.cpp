@@ -106,19 +106,31 @@ struct EmulatedArm::Engine final : Dynarmic::A32::UserCallbacks {
     if (pending_fault.empty()) pending_fault = std::move(what);
     jit->HaltExecution(kHaltFault);
   }
+  // A bad access: the run stops right after it, with the PC at the instruction that made it
+  // (check_halt_on_memory_access), which names it once the run has returned.
+  void fail_access(const char* what, VAddr address, int bytes) {
+    if (pending_fault.empty() && !pending_access) pending_access = PendingAccess{what, address, bytes};
+    jit->HaltExecution(HaltReason::MemoryAbort);
+  }
+  struct PendingAccess {
+    const char* what;
+    VAddr address;
+    int bytes;
+  };
+  std::optional<PendingAccess> pending_access;
   bool inside(VAddr address, size_t bytes) const { return address < size && bytes <= size - address; }
 
   template <typename T>
   T read(VAddr address) {
     T value = 0;
-    if (!inside(address, sizeof value)) fail(access_fault(kReadOutside, address, int(sizeof value), pc()));
+    if (!inside(address, sizeof value)) fail_access(kReadOutside, address, int(sizeof value));
     else std::memcpy(&value, memory + address, sizeof value);
     return value;
   }
   template <typename T>
   void write(VAddr address, T value) {
-    if (!inside(address, sizeof value)) fail(access_fault(kWriteOutside, address, int(sizeof value), pc()));
-    else if (address < kProtectedBytes) fail(access_fault(kWriteProtected, address, int(sizeof value), pc()));
+    if (!inside(address, sizeof value)) fail_access(kWriteOutside, address, int(sizeof value));
+    else if (address < kProtectedBytes) fail_access(kWriteProtected, address, int(sizeof value));
     else std::memcpy(memory + address, &value, sizeof value);
   }
 
@@ -228,6 +240,7 @@ EmulatedArm::Pass EmulatedArm::run_pass(uint64_t limit) {
   Engine& e = *engine_;
   if (e.over) return e.last;
   e.pending_fault.clear();
+  e.pending_access.reset();
   e.pass_ended = false;
   uint64_t spent = 0;
   for (;;) {
@@ -243,6 +256,10 @@ EmulatedArm::Pass EmulatedArm::run_pass(uint64_t limit) {
     e.run_ticks = limit ? std::min(kTicksPerRun, limit - spent) : kTicksPerRun;
     e.jit->Run();
     spent += e.used;
+    if (e.pending_access) {
+      e.stop_with(access_fault(e.pending_access->what, e.pending_access->address, e.pending_access->bytes, e.pc()));
+      return e.last;
+    }
     if (!e.pending_fault.empty()) {
       e.stop_with(e.pending_fault);
       return e.last;
