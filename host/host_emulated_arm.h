@@ -59,17 +59,17 @@ class EmulatedArm {
   Pass run_pass(uint64_t limit = 0);
   // From any thread: the pass running now (or the next one) stops, and the core with it.
   void abandon();
-  const std::string& fault() const;
+  const std::string& fault() const { return fault_; }
 
   // Instructions executed, counted only after count_instructions(true), every one from then
   // on: the instruction at the pass end, which the host carries out for the core, is not.
   // A conditional instruction counts whether its condition passes or not. Call it between
   // passes.
   void count_instructions(bool on);
-  uint64_t instructions() const;
+  uint64_t instructions() const { return instructions_; }
   // How much code the engine has translated so far (in units of its own): a core run pass
   // by pass must reuse what it translated, or its memory grows without end.
-  uint64_t translations() const;
+  uint64_t translations() const { return translations_; }
   // For tests, between passes: a core register (0-15), and a register of the system control
   // coprocessor (15) as the program's start-up left it.
   uint32_t reg(int n) const;
@@ -81,10 +81,19 @@ class EmulatedArm {
   // honest pass.
   static constexpr uint64_t kLimitInstructionsPerSecond = 10'000'000;
 
-  struct Engine;
+  struct Engine;  // the engine's own state (host_emulated_arm_<engine>.cpp)
 
  private:
+  // host_emulated_arm.cpp: what both engines do at a fault and at a pass end.
+  void stop_with(std::string what);
+  Pass end_pass(uint32_t r0);
+
   std::unique_ptr<Engine> engine_;
+  std::string fault_;
+  bool over_ = false;  // faulted or ended
+  Pass last_ = Pass::kIdle;
+  bool counting_ = false;
+  uint64_t instructions_ = 0, translations_ = 0;
 };
 
 }  // namespace gp2x::host

@@ -79,27 +79,19 @@ class SystemControl final : public Dynarmic::A32::Coprocessor {
 struct EmulatedArm::Engine final : Dynarmic::A32::UserCallbacks {
   using Pages = std::array<std::uint8_t*, Dynarmic::A32::UserConfig::NUM_PAGE_TABLE_ENTRIES>;
 
+  explicit Engine(EmulatedArm& owner) : arm(owner) {}
+  EmulatedArm& arm;
   uint8_t* memory = nullptr;
   uint32_t size = 0;
   std::unique_ptr<Pages> pages;
   std::shared_ptr<SystemControl> system_control = std::make_shared<SystemControl>();
   std::unique_ptr<Dynarmic::A32::Jit> jit;
-  std::string fault;
-  bool over = false;  // faulted or ended
-  Pass last = Pass::kIdle;
-  bool counting = false;
-  uint64_t instructions = 0, translations = 0;
   // The run under way: its ticks, the ticks it has used, a fault or a pass end it met.
   uint64_t run_ticks = 0, used = 0;
   std::string pending_fault;
   bool pass_ended = false;
   std::atomic<bool> abandoned{false};
 
-  void stop_with(std::string what) {
-    fault = std::move(what);
-    over = true;
-    last = Pass::kFault;
-  }
   uint32_t pc() const { return jit->Regs()[15]; }
   // A fault met inside a run: noted, and the run stops at the end of the instruction.
   void fail(std::string what) {
@@ -135,7 +127,7 @@ struct EmulatedArm::Engine final : Dynarmic::A32::UserCallbacks {
   }
 
   std::optional<std::uint32_t> MemoryReadCode(VAddr address) override {
-    ++translations;
+    ++arm.translations_;
     if (address == kPassEndAddress) return kPassEndCall;
     if (!inside(address, 4)) return std::nullopt;  // NoExecuteFault, below
     return read<uint32_t>(address);
@@ -175,7 +167,7 @@ struct EmulatedArm::Engine final : Dynarmic::A32::UserCallbacks {
 
   void AddTicks(std::uint64_t ticks) override {
     used += ticks;
-    if (counting) instructions += ticks;
+    if (arm.counting_) arm.instructions_ += ticks;
   }
   std::uint64_t GetTicksRemaining() override { return run_ticks > used ? run_ticks - used : 0; }
   // The pass end's interrupt stands for the routine that the host carries out: no tick.
@@ -187,13 +179,8 @@ struct EmulatedArm::Engine final : Dynarmic::A32::UserCallbacks {
 EmulatedArm::EmulatedArm() = default;
 EmulatedArm::~EmulatedArm() = default;
 
-const std::string& EmulatedArm::fault() const {
-  static const std::string none;
-  return engine_ ? engine_->fault : none;
-}
-
 bool EmulatedArm::open(uint8_t* memory, uint32_t size) {
-  engine_ = std::make_unique<Engine>();
+  engine_ = std::make_unique<Engine>(*this);
   Engine& e = *engine_;
   e.memory = memory;
   e.size = size;
@@ -219,11 +206,7 @@ bool EmulatedArm::open(uint8_t* memory, uint32_t size) {
   return true;
 }
 
-void EmulatedArm::count_instructions(bool on) {
-  if (engine_) engine_->counting = on;
-}
-uint64_t EmulatedArm::instructions() const { return engine_ ? engine_->instructions : 0; }
-uint64_t EmulatedArm::translations() const { return engine_ ? engine_->translations : 0; }
+void EmulatedArm::count_instructions(bool on) { counting_ = on; }
 uint32_t EmulatedArm::reg(int n) const { return engine_ && n >= 0 && n < 16 ? engine_->jit->Regs()[size_t(n)] : 0; }
 uint32_t EmulatedArm::system_control(uint32_t crn, uint32_t crm, uint32_t opc2) const {
   return engine_ ? engine_->system_control->value(crn, crm, opc2) : 0;
@@ -238,43 +221,37 @@ void EmulatedArm::abandon() {
 EmulatedArm::Pass EmulatedArm::run_pass(uint64_t limit) {
   if (!engine_) return Pass::kFault;
   Engine& e = *engine_;
-  if (e.over) return e.last;
+  if (over_) return last_;
   e.pending_fault.clear();
   e.pending_access.reset();
   e.pass_ended = false;
   uint64_t spent = 0;
   for (;;) {
     if (e.abandoned) {
-      e.stop_with(std::string(kStopFromMainCore) + " (instruction at " + hex(e.pc()) + ")");
-      return e.last;
+      stop_with(std::string(kStopFromMainCore) + " (instruction at " + hex(e.pc()) + ")");
+      return last_;
     }
     if (limit && spent >= limit) {
-      e.stop_with(over_limit(std::to_string(limit) + " instructions", e.pc()));
-      return e.last;
+      stop_with(over_limit(std::to_string(limit) + " instructions", e.pc()));
+      return last_;
     }
     e.used = 0;
     e.run_ticks = limit ? std::min(kTicksPerRun, limit - spent) : kTicksPerRun;
     e.jit->Run();
     spent += e.used;
     if (e.pending_access) {
-      e.stop_with(access_fault(e.pending_access->what, e.pending_access->address, e.pending_access->bytes, e.pc()));
-      return e.last;
+      stop_with(access_fault(e.pending_access->what, e.pending_access->address, e.pending_access->bytes, e.pc()));
+      return last_;
     }
     if (!e.pending_fault.empty()) {
-      e.stop_with(e.pending_fault);
-      return e.last;
+      stop_with(e.pending_fault);
+      return last_;
     }
     if (e.pass_ended) break;
   }
   // The pass-end routine only returns: done here, so the next run starts past it.
-  const uint32_t result = e.jit->Regs()[0];
   e.jit->Regs()[15] = e.jit->Regs()[14] & ~1u;
-  const Pass pass = pass_result(result);
-  if (pass == Pass::kEnded) {
-    e.over = true;
-    e.last = pass;
-  }
-  return pass;
+  return end_pass(e.jit->Regs()[0]);
 }
 
 }  // namespace gp2x::host

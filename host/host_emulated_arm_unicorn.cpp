@@ -39,14 +39,11 @@ std::chrono::nanoseconds thread_time(clockid_t clock) {
 }  // namespace
 
 struct EmulatedArm::Engine {
+  explicit Engine(EmulatedArm& owner) : arm(owner) {}
+  EmulatedArm& arm;
   uc_struct* uc = nullptr;
   uint32_t pc = 0;
-  bool over = false;  // faulted or ended
-  Pass last = Pass::kIdle;
-  std::string fault;
-  uint64_t instructions = 0, translations = 0;
   size_t count_hook = 0;
-  bool counting = false;
   // Filled by the hooks while a pass runs.
   std::string pending_fault;
 
@@ -66,12 +63,6 @@ struct EmulatedArm::Engine {
   uint64_t watch_generation = 0;
   // The soonest moment at which the pass can have used up its processor time.
   std::chrono::steady_clock::time_point deadline;
-
-  void stop_with(std::string what) {
-    fault = std::move(what);
-    over = true;
-    last = Pass::kFault;
-  }
 
   ~Engine() {
     if (watchdog.joinable()) {
@@ -105,8 +96,8 @@ struct EmulatedArm::Engine {
     static_cast<Engine*>(user)->pending_fault = "exception " + std::to_string(number) + " at " + hex(read_reg(uc, UC_ARM_REG_PC));
     uc_emu_stop(uc);
   }
-  static void count(uc_engine*, uint64_t, uint32_t, void* user) { ++static_cast<Engine*>(user)->instructions; }
-  static void translated(uc_engine*, uc_tb*, uc_tb*, void* user) { ++static_cast<Engine*>(user)->translations; }
+  static void count(uc_engine*, uint64_t, uint32_t, void* user) { ++static_cast<Engine*>(user)->arm.instructions_; }
+  static void translated(uc_engine*, uc_tb*, uc_tb*, void* user) { ++static_cast<Engine*>(user)->arm.translations_; }
   static void pass_end(uc_engine* uc, uint64_t, uint32_t, void*) { uc_emu_stop(uc); }
 };
 
@@ -152,13 +143,8 @@ void EmulatedArm::Engine::watch() {
 EmulatedArm::EmulatedArm() = default;
 EmulatedArm::~EmulatedArm() = default;
 
-const std::string& EmulatedArm::fault() const {
-  static const std::string none;
-  return engine_ ? engine_->fault : none;
-}
-
 bool EmulatedArm::open(uint8_t* memory, uint32_t size) {
-  engine_ = std::make_unique<Engine>();
+  engine_ = std::make_unique<Engine>(*this);
   Engine& e = *engine_;
   uc_err err = uc_open(UC_ARCH_ARM, UC_MODE_ARM, &e.uc);
   if (err == UC_ERR_OK) err = uc_ctl_set_cpu_model(e.uc, UC_CPU_ARM_946);
@@ -184,7 +170,7 @@ bool EmulatedArm::open(uint8_t* memory, uint32_t size) {
     err = uc_hook_add(e.uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(Engine::pass_end), &e, kPassEndAddress,
                       kPassEndAddress);
   if (err != UC_ERR_OK) {
-    e.stop_with(std::string("the emulator cannot make the core: ") + uc_strerror(err));
+    stop_with(std::string("the emulator cannot make the core: ") + uc_strerror(err));
     return false;
   }
   e.pc = 0;
@@ -192,9 +178,9 @@ bool EmulatedArm::open(uint8_t* memory, uint32_t size) {
 }
 
 void EmulatedArm::count_instructions(bool on) {
-  if (!engine_ || !engine_->uc || on == engine_->counting) return;
+  if (!engine_ || !engine_->uc || on == counting_) return;
   Engine& e = *engine_;
-  e.counting = on;
+  counting_ = on;
   if (on) {
     uc_hook hook;
     uc_hook_add(e.uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(Engine::count), &e, 1, 0);
@@ -208,8 +194,6 @@ void EmulatedArm::count_instructions(bool on) {
   // uc_ctl_flush_tlb; the control itself drops every translated block.)
   uc_ctl(e.uc, UC_CTL_WRITE(UC_CTL_TB_FLUSH, 0));
 }
-uint64_t EmulatedArm::instructions() const { return engine_ ? engine_->instructions : 0; }
-uint64_t EmulatedArm::translations() const { return engine_ ? engine_->translations : 0; }
 uint32_t EmulatedArm::reg(int n) const {
   if (!engine_ || !engine_->uc || n < 0 || n > 15) return 0;
   if (n == 15) return engine_->pc;  // where the core goes on
@@ -235,13 +219,13 @@ void EmulatedArm::abandon() {
 EmulatedArm::Pass EmulatedArm::run_pass(uint64_t limit) {
   if (!engine_ || !engine_->uc) return Pass::kFault;
   Engine& e = *engine_;
-  if (e.over) return e.last;
+  if (over_) return last_;
   e.pending_fault.clear();
   {
     std::lock_guard<std::mutex> lock(e.watch_mutex);
     if (e.abandoned) {
-      e.stop_with(kStopFromMainCore);
-      return e.last;
+      stop_with(kStopFromMainCore);
+      return last_;
     }
     // Watched even without a limit, so that abandon() can stop it.
     if (!e.watchdog.joinable()) e.watchdog = std::thread([&e] { e.watch(); });
@@ -274,26 +258,20 @@ EmulatedArm::Pass EmulatedArm::run_pass(uint64_t limit) {
     break;
   }
   if (!e.pending_fault.empty() || err != UC_ERR_OK) {
-    e.stop_with(!e.pending_fault.empty() ? e.pending_fault : std::string(uc_strerror(err)) + " at " + hex(pc));
-    return e.last;
+    stop_with(!e.pending_fault.empty() ? e.pending_fault : std::string(uc_strerror(err)) + " at " + hex(pc));
+    return last_;
   }
   if (pc != kPassEndAddress) {
     // Stopped from outside: never resumed (see above).
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(e.allowed).count();
-    e.stop_with(timed_out ? over_limit(std::to_string(ms) + " ms of processor time", pc)
+    stop_with(timed_out ? over_limit(std::to_string(ms) + " ms of processor time", pc)
                           : std::string(abandoned ? kStopFromMainCore : "an unexplained stop") +
                                 " (instruction at " + hex(pc) + ")");
-    return e.last;
+    return last_;
   }
   // The pass-end routine only returns: done here, so the next run starts past it.
-  const uint32_t result = read_reg(e.uc, UC_ARM_REG_R0);
   e.pc = read_reg(e.uc, UC_ARM_REG_LR) & ~1u;
-  const Pass pass = pass_result(result);
-  if (pass == Pass::kEnded) {
-    e.over = true;
-    e.last = pass;
-  }
-  return pass;
+  return end_pass(read_reg(e.uc, UC_ARM_REG_R0));
 }
 
 }  // namespace gp2x::host
