@@ -16,11 +16,12 @@ namespace {
 
 constexpr uint16_t kResetBit = machine::kSecondCoreHold, kBankMask = machine::kSecondCoreBankMask,
                    kOurBank = machine::kSecondCoreBank, kClockBit = machine::kClockSecondCore;
-// A pass (one block mixed, one chunk decoded) takes milliseconds; one still running after
-// this long is a program that lost its way, and the core is stopped for good rather than
-// hanging the run. Generous, since an emulator emulated in turn (the ARM build's tests)
-// runs the core a hundred times slower.
-constexpr uint64_t kPassLimitMicroseconds = 60'000'000;
+// A pass (one block mixed, one chunk decoded) takes a few million instructions, the
+// longest (a track opened anew) tens of millions; one that has not ended after this many
+// is a program that lost its way, and the core is stopped for good rather than hanging the
+// run. The limit counts the core's own work (host_emulated_arm.h), so a core that waits for
+// a processor on a busy machine, or a process that is stopped, is never taken for one.
+constexpr uint64_t kPassLimitInstructions = 2'000'000'000;
 // Lock-step: a catch-up that never comes to an idle pass ends after this many passes, at a
 // pass end, and the core goes on from there at the next one. Counted, not timed, so that a
 // headless run comes out the same on a slow machine.
@@ -52,8 +53,8 @@ struct Run {
 
   // One pass; notes a fault or an end. Called without the mutex by whoever owns the core
   // at the time.
-  Pass pass(uint64_t timeout_us) {
-    const Pass p = arm.run_pass(timeout_us);
+  Pass pass(uint64_t limit) {
+    const Pass p = arm.run_pass(limit);
     if (p == Pass::kFault || p == Pass::kEnded) {
       std::lock_guard<std::mutex> lock(mutex);
       if (p == Pass::kFault && !faulted && !stop)
@@ -67,7 +68,7 @@ struct Run {
 
   // Lock-step: passes until an idle one, at most kPassesPerCatchUp.
   void passes_until_idle() {
-    for (int n = 1; pass(kPassLimitMicroseconds) == Pass::kWorked; ++n) {
+    for (int n = 1; pass(kPassLimitInstructions) == Pass::kWorked; ++n) {
       if (n == kPassesPerCatchUp) {
         log_once("second core busy", "the second core never came to an idle pass; the sound device goes on");
         return;
@@ -101,7 +102,7 @@ struct Run {
       }
       const uint64_t seen = nudges;
       lock.unlock();
-      const Pass p = pass(kPassLimitMicroseconds);
+      const Pass p = pass(kPassLimitInstructions);
       lock.lock();
       if (p != Pass::kIdle) continue;
       const auto nudged = [this, seen] { return stop || park || nudges != seen; };
@@ -254,7 +255,7 @@ bool second_core_step() {
   std::lock_guard<std::mutex> lock(c.control);
   Run* r = c.run.get();
   if (!r || r->thread.joinable() || c.step_parked || r->ended || r->faulted) return false;
-  return r->pass(kPassLimitMicroseconds) == Pass::kWorked;
+  return r->pass(kPassLimitInstructions) == Pass::kWorked;
 }
 
 int second_core_step_until_idle(int limit) {

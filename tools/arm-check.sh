@@ -50,7 +50,7 @@ if [ "$(cat "$sysroot/.contents" 2>/dev/null)" != "$want" ]; then
   rm -rf "$sysroot/apt" "$sysroot/debs" "$sysroot/googletest-build"
   echo "$want" > "$sysroot/.contents"
 fi
-# The CPU emulator's archive carries its own crc32 (the same function as zlib's) for where
+# The CPU emulator's archive (the second core's engine in this build) carries its own crc32 (the same function as zlib's) for where
 # zlib is absent; in a static program beside zlib the two clash. Its definition made weak,
 # zlib's serves both where it is linked. (Safe to do again.)
 (
@@ -157,8 +157,9 @@ if [ "$shots" -lt 30 ] || ! diff -r "$cmp_dir/pc/shots" "$cmp_dir/arm/shots"; th
   echo "pellax's screenshots differ between the PC and the ARM build (or are missing)" >&2
   exit 1
 fi
-# The sound: identical, as both builds run the same second-core image on the same emulated
-# core.
+# The sound: identical. Both builds run the same second-core image exactly, on different
+# engines: the PC's recompiler, and libunicorn in the cross build (Debian has no recompiler
+# for armel). So this also compares the two engines.
 pc_wav=$cmp_dir/pc/sound.wav arm_wav=$cmp_dir/arm/sound.wav
 if [ ! -s "$pc_wav" ] || ! cmp -s "$pc_wav" "$arm_wav"; then
   echo "pellax's sound differs between the PC and the ARM build (or is missing):" \

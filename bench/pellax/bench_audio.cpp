@@ -5,7 +5,7 @@
 // file directly (the same library, its own allocator, no ring or mix), so the program's
 // decoding rate can be read against it; the mixer alone; and the program's image on the
 // emulated ARM core, its speed and the instructions it executes per block, with the game's
-// track and with a track shorter than the cost of opening it.
+// track and with a track shorter than the cost of opening it, and its cost on the title.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 
@@ -41,6 +41,11 @@ std::vector<uint8_t> read_file(const char* path) {
 
 const std::vector<uint8_t>& music() {
   static const std::vector<uint8_t> bytes = read_file(PELLAX_DATA "/level1.ogg");
+  return bytes;
+}
+
+const std::vector<uint8_t>& title_music() {
+  static const std::vector<uint8_t> bytes = read_file(PELLAX_DATA "/title.ogg");
   return bytes;
 }
 
@@ -145,6 +150,19 @@ void BM_ImageBlock(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()) * kBlockSeconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ImageBlock)->ArgNames({"voices"})->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
+
+// What the title screen asks of the emulated core: its music alone (no loop sound, no
+// voices), the first 10 s of it after the priming, one block per iteration. The process's
+// processor time, the emulator's own threads included, per second of music is the share of
+// one PC core that the title's sound costs (pct_of_core).
+void BM_ImageTitleMusic(benchmark::State& state) {
+  ImageCore core;
+  if (!core.start(false, title_music())) return state.SkipWithError("no title music (build pellax_music) or no emulated core");
+  for (auto _ : state) core.block(0);
+  state.counters["pct_of_core"] = benchmark::Counter(double(state.iterations()) * kBlockSeconds / 100.0,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ImageTitleMusic)->Iterations(216)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 // The instructions the core executes per block, counted on the emulated core (one iteration
 // plays the music once through, half a minute or more): the mean and the worst of the

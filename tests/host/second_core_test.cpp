@@ -5,7 +5,6 @@
 // naming the address, and the sound device plays silence from then on.
 #include <gtest/gtest.h>
 #include <linux/fb.h>
-#include <unicorn/unicorn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +24,10 @@ namespace host = gp2x::host;
 namespace {
 
 constexpr uint32_t kReset = 0x3B48, kClock = 0x0904;
+// The longest a test waits for an event of the core's thread before it gives up: only ever
+// reached when the event never comes, so generous enough for a thread starved on a busy
+// machine.
+constexpr int kEventWaitMs = 120'000;
 
 // ARM instructions, enough for the little programs below.
 uint32_t branch(uint32_t from, uint32_t to, bool link = false, uint32_t cond = 0xE) {
@@ -254,7 +257,7 @@ TEST_F(SecondCoreTest, OnARealClockTheCoreRunsByItselfUntilHeldOrEnded) {
   box().work_left = 1000;
   release();
   // Wait (bounded) for the thread to have run; this waits for an event, it times nothing.
-  for (int i = 0; i < 5000 && box().passes < 1000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < kEventWaitMs && box().passes < 1000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_GE(box().passes, 1000u);
   hold();
   const uint32_t passes = box().passes;
@@ -263,14 +266,15 @@ TEST_F(SecondCoreTest, OnARealClockTheCoreRunsByItselfUntilHeldOrEnded) {
   // A program that ends by itself leaves the core not running.
   release();
   box().ended = 1;
-  for (int i = 0; i < 5000 && host::second_core_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < kEventWaitMs && host::second_core_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(host::second_core_running());
 }
 
 // Waits (bounded) until the core has made more than `passes` passes; this waits for an
 // event, it times nothing.
 bool passes_exceed(const Mailbox& box, uint32_t passes) {
-  for (int i = 0; i < 5000 && box.passes <= passes; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < kEventWaitMs && box.passes <= passes; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return box.passes > passes;
 }
 
@@ -326,9 +330,10 @@ TEST_F(SecondCoreTest, StartingTheLayerAgainStopsTheCore) {
   EXPECT_FALSE(host::second_core_running());
 }
 
-// The emulator cannot stop a core at any moment and let it go on exactly, so the host
-// never does: a park waits for the pass to end, and the long pass computes what it should
-// however often the main core parks and releases it meanwhile.
+// The host resumes a core only at a pass end (host_emulated_arm.h), so a park waits for the
+// pass under way to end, and the long pass computes what it should: parked while the pass
+// is under way, the pass has ended when the write returns. The pass limit counts the core's work, not the time it waited for a processor,
+// so a starved core is not stopped as a stuck one.
 TEST_F(SecondCoreTest, AParkDuringALongPassLeavesWhatItComputesExact) {
   settings_.virtual_clock = false;
   reconfigure();
@@ -338,6 +343,7 @@ TEST_F(SecondCoreTest, AParkDuringALongPassLeavesWhatItComputesExact) {
   std::vector<uint32_t> data(4096);
   for (uint32_t i = 0; i < data.size(); ++i) data[i] = words[kData / 4 + i] = i * 2654435761u;
   words[kRounds / 4] = rounds;
+  const uint32_t first = data[0];
   uint32_t sum = 0;
   for (uint32_t r = 0; r < rounds; ++r)
     for (uint32_t& w : data) {
@@ -345,13 +351,12 @@ TEST_F(SecondCoreTest, AParkDuringALongPassLeavesWhatItComputesExact) {
       w += sum;
     }
   release();
-  for (int i = 0; i < 40 && !words[kDone / 4]; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    set_reg16(kClock, reg16(kClock) & ~1);
-    set_reg16(kClock, reg16(kClock) | 1);
-  }
-  // Wait (bounded) for the end; this waits for an event, it times nothing.
-  for (int i = 0; i < 120000 && !words[kDone / 4]; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Wait (bounded) until the pass is under way: its first store has landed. This waits for
+  // an event, it times nothing.
+  for (int i = 0; i < kEventWaitMs && words[kData / 4] == first && !words[kDone / 4]; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  set_reg16(kClock, reg16(kClock) & ~1);
+  EXPECT_FALSE(host::second_core_running());
   ASSERT_EQ(words[kDone / 4], 1u);
   EXPECT_EQ(words[kResult / 4], sum);
   EXPECT_TRUE(std::equal(data.begin(), data.end(), words + kData / 4));
@@ -410,21 +415,15 @@ TEST(EmulatedArmTest, PassAfterPassTranslatesNoNewCode) {
   core.box().work_left = 500;
   ASSERT_TRUE(core.arm.open(core.memory.data(), uint32_t(core.memory.size())));
   core.passes(10);
-  uint64_t translated = 0;
-  uc_hook hook;
-  ASSERT_EQ(uc_hook_add(core.arm.engine(), &hook, UC_HOOK_EDGE_GENERATED,
-                        reinterpret_cast<void*>(+[](uc_engine*, uc_tb*, uc_tb*, void* user) {
-                          ++*static_cast<uint64_t*>(user);
-                        }),
-                        &translated, 1, 0),
-            UC_ERR_OK);
+  const uint64_t translated = core.arm.translations();
+  EXPECT_GT(translated, 0u);
   core.passes(1000);  // half of them worked, half idle
   EXPECT_EQ(core.box().passes, 1010u);
-  EXPECT_EQ(translated, 0u);
+  EXPECT_EQ(core.arm.translations(), translated);
 }
 
-// A pass that never ends stops the core for good, past its time limit or when abandoned
-// from another thread (a reset), naming where it was.
+// A pass that never ends stops the core for good, past its limit or when abandoned from
+// another thread (a reset), naming where it was.
 TEST(EmulatedArmTest, APassThatNeverEndsStopsTheCoreForGood) {
   std::vector<uint8_t> memory(0x2000);
   const std::vector<uint32_t> spin = program_at_0x40({branch(0x40, 0x40)});
@@ -433,9 +432,9 @@ TEST(EmulatedArmTest, APassThatNeverEndsStopsTheCoreForGood) {
   {
     host::EmulatedArm arm;
     ASSERT_TRUE(arm.open(memory.data(), uint32_t(memory.size())));
-    EXPECT_EQ(arm.run_pass(50000), Pass::kFault);
-    EXPECT_NE(arm.fault().find("did not end within 50 ms (instruction at 0x00000040)"), std::string::npos)
-        << arm.fault();
+    EXPECT_EQ(arm.run_pass(1'000'000), Pass::kFault);
+    EXPECT_NE(arm.fault().find("a pass that did not end within "), std::string::npos) << arm.fault();
+    EXPECT_NE(arm.fault().find("(instruction at 0x00000040)"), std::string::npos) << arm.fault();
     EXPECT_EQ(arm.run_pass(), Pass::kFault);
   }
   host::EmulatedArm arm;

@@ -30,7 +30,7 @@ long count_allocations(const Game& g, int until_ms) {
       " && GP2X_HEADLESS=1 GP2X_CLOCK=virtual GP2X_AUDIO=null GP2X_TIMER_START=0x4321"
       " GP2X_SCRIPT=" + std::string(SOURCE_DIR) + "/" + g.script +
       " GP2X_UNTIL=" + std::to_string(until_ms) + " GP2X_ALLOC_COUNT=" + count +
-      " GP2X_ALLOC_NOT_FROM=libunicorn" +
+      " GP2X_ALLOC_NOT_FROM=" ARM_ENGINE_LIBRARY +
       " LD_PRELOAD=" + ALLOC_COUNT_MODULE + " " + g.program + " > out.txt 2>&1";
   if (std::system(command.c_str()) != 0) return -1;
   const std::vector<uint8_t> text = ReadWholeFile(count);

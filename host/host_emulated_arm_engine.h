@@ -1,0 +1,47 @@
+// What both engines of host_emulated_arm.h share: the core's memory layout as the program
+// sees it, how a pass end is read, and the words of the faults they name.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "host/host_emulated_arm.h"
+
+namespace gp2x::host::emulated_arm {
+
+// The vectors' page: never written, so a write there is a stray pointer (a null one, most
+// likely) caught where it happens.
+constexpr uint32_t kProtectedBytes = 0x1000;
+
+inline std::string hex(uint64_t v) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%08llx", static_cast<unsigned long long>(v));
+  return text;
+}
+
+// The pass end's r0 (the header of host_emulated_arm.h says what each value means).
+inline EmulatedArm::Pass pass_result(uint32_t r0) {
+  if (r0 == 2) return EmulatedArm::Pass::kEnded;
+  return r0 ? EmulatedArm::Pass::kWorked : EmulatedArm::Pass::kIdle;
+}
+
+inline std::string access_fault(const char* what, uint64_t address, int size, uint32_t pc) {
+  return std::string(what) + " (" + std::to_string(size) + " bytes at " + hex(address) + ", instruction at " +
+         hex(pc) + ")";
+}
+
+constexpr const char* kReadOutside = "a read outside its memory";
+constexpr const char* kWriteOutside = "a write outside its memory";
+constexpr const char* kJumpOutside = "a jump outside its memory";
+constexpr const char* kWriteProtected = "a write into its own vectors and start-up code";
+constexpr const char* kStopFromMainCore = "a stop from the main core";
+
+inline std::string undefined_instruction(uint32_t pc) { return "an undefined instruction at " + hex(pc); }
+
+// `bound`: what the engine counted ("1000000 instructions").
+inline std::string over_limit(const std::string& bound, uint32_t pc) {
+  return "a pass that did not end within " + bound + " (instruction at " + hex(pc) + ")";
+}
+
+}  // namespace gp2x::host::emulated_arm
