@@ -61,6 +61,10 @@ class Clock {
   // Starts again at time 0. Only when no other thread uses the clock.
   void reset(bool is_virtual, uint32_t blocked_ms = 3000);
 
+  // Virtual: the main thread's time stops at t once, inside whichever wait takes it past t,
+  // and at_end is called there (it ends the run) before time goes on.
+  void end_at(uint64_t t, std::function<void()> at_end);
+
   bool is_virtual() const { return virtual_; }
   uint64_t now_ns() const;
 
@@ -68,6 +72,9 @@ class Clock {
   // these wait for the time instead. Real: nothing.
   void advance(uint64_t ns);
   void advance_to(uint64_t t);
+  // On the main thread of a virtual clock: waits until the threads that run have waited,
+  // blocked or ended (after it starts a thread or unlocks). Nothing elsewhere.
+  void let_run();
   // Real: the calling thread gives the processor up for ns (a spin on a register yields).
   // Virtual: nothing, so a yield never moves the program's time.
   void yield_real(uint64_t ns);

@@ -126,6 +126,7 @@ Runtime::Runtime(const Settings& s) : settings(s) {
   if (fb_format.size() > kFramebufferCapacity || fb_format.xres_virtual < kScreenWidth)
     fail("framebuffer format does not fit the emulated framebuffer");
   clock.reset(s.virtual_clock, s.blocked_ms);
+  if (s.until_ms >= 0) clock.end_at(static_cast<uint64_t>(s.until_ms) * 1000000, [this] { tick(); });
   battery.store(s.battery);
   timer_offset.store(s.timer_start);
   registers_reset(s.mem940_fill);

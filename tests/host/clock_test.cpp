@@ -149,8 +149,9 @@ TEST_F(HostTest, AThreadTimeCannotWaitForEndsTheRun) {
          lock_after_a_nap(t, "locker", lock);
          gp2x::usleep(2000);
        },
-       "thread \"locker\" made no seam call and used no processor time for [0-9.]+ s while virtual time "
-       "waited for it: it is blocked outside the seam \\(last seen in gp2x::usleep\\); the run ends"},
+       "thread \"locker\" was blocked outside the seam for [0-9.]+ s \\([0-9.]+ s in all\\) while virtual time "
+       "waited for it: a thread must wait in the seam \\(sleep, lock, join\\) within 0.2 s \\(last seen in "
+       "gp2x::usleep\\); the run ends"},
       {"it sleeps outside the seam",
        [] {
          gp2x::Thread t;
@@ -161,7 +162,7 @@ TEST_F(HostTest, AThreadTimeCannotWaitForEndsTheRun) {
          });
          gp2x::usleep(2000);
        },
-       "thread \"napper\" .* blocked outside the seam \\(last seen in gp2x::nanosleep\\)"},
+       "thread \"napper\" was blocked outside the seam .* \\(last seen in gp2x::nanosleep\\)"},
       {"it was not started through the seam",
        [] {
          std::thread t([] { gp2x::usleep(1000); });
@@ -335,14 +336,14 @@ TEST_F(HostTest, EveryWaitEndsOnTimeOrEndsTheRun) {
   const Case cases[] = {
       // First the faults: a death test runs the rows before its own again.
       {"a thread spins on a flag the main thread sets", 0, spin_on_a_flag, 0,
-       "thread \"spinner\" did not wait for [0-9.]+ s while virtual time waited for it: it spins or works "
-       "outside the seam, and a thread must wait \\(sleep, lock, join\\) within 0.2 s \\(last seen in "
-       "gp2x::usleep\\); the run ends"},
+       "thread \"spinner\" computed for [0-9.]+ s of its processor time \\([0-9.]+ s in all\\) without a seam "
+       "call while virtual time waited for it: it spins on a flag or works outside the seam, and a thread must "
+       "wait \\(sleep, lock, join\\) within 0.2 s \\(last seen in gp2x::usleep\\); the run ends"},
       {"a thread spins on seam calls that take no time, waiting for a thread behind it", 0,
        spin_on_calls_that_take_no_time, 0,
-       "thread \"spinner\" made seam calls but did not wait for [0-9.]+ s while virtual time waited for it: it "
-       "spins on calls that take no time, and a thread must wait \\(sleep, lock, join\\) within 0.2 s \\(last "
-       "seen in gp2x::quit_requested\\); the run ends"},
+       "thread \"spinner\" spun on seam calls that take no time for [0-9.]+ s of its processor time \\([0-9.]+ "
+       "s in all\\) while virtual time waited for it: a thread must wait \\(sleep, lock, join\\) within 0.2 s "
+       "\\(last seen in gp2x::quit_requested\\); the run ends"},
       {"the main thread locks a lock whose holder has ended", 0, lock_whose_holder_ended, 0,
        "the main thread waits in gp2x::Mutex::lock for thread \"holder\", which has ended holding the lock: "
        "nothing can let it go; the run ends"},
