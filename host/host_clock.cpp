@@ -96,6 +96,8 @@ struct Participant : std::enable_shared_from_this<Participant> {
   uint32_t turn_calls = 0;
   uint64_t turn_cpu = 0, turn_real = 0, asleep_ns = 0;
   uint64_t seen_cpu = 0, seen_delay = 0;
+  uint32_t seen_calls = 0;
+  bool seen_asleep = false;
   // Written by the thread itself at every seam call, and around the layer's own work.
   std::atomic<const char*> last_call{"its start"};
   std::atomic<uint32_t> calls{0};
@@ -257,9 +259,10 @@ struct ClockSync {
   // The rule of the turn (host_clock.h), from what each look measures since the one before.
   // The thread's own processor time tells a thread that spins or computes; a starved thread
   // or a stopped process adds none. Real time counts only where the thread sleeps in the
-  // kernel (outside the seam, since a wait in the seam gives the turn up), less its time on
-  // and waiting for a processor; and not across a look that came far later than asked, which
-  // means the whole process stood still (stopped, or in a debugger).
+  // kernel, outside the seam: asleep at two looks in a row with no seam call between (a wait
+  // in the seam gives the turn up), less its time on and waiting for a processor; and not
+  // across a look that came far later than asked, which means the whole process stood still
+  // (stopped, or in a debugger).
   void look_at_turn(uint64_t interval) {
     Participant* p = turn;
     if (!p) return;
@@ -269,6 +272,7 @@ struct ClockSync {
     }
     const Measured m = measure(*p);
     const uint32_t calls = p->calls.load();
+    const bool asleep = m.state_known ? m.asleep : p->seen && m.cpu == p->seen_cpu;
     if (!p->seen) {
       p->seen = true;
       p->turn_calls = calls;
@@ -277,12 +281,13 @@ struct ClockSync {
       p->asleep_ns = 0;
     } else {
       p->turn_real += interval;
-      const bool asleep = m.state_known ? m.asleep : m.cpu == p->seen_cpu;
-      if (asleep && interval <= 4 * look_every())
+      if (asleep && p->seen_asleep && calls == p->seen_calls && interval <= 4 * look_every())
         p->asleep_ns += minus(interval, minus(m.cpu, p->seen_cpu) + minus(m.delay, p->seen_delay));
     }
+    p->seen_asleep = asleep;
     p->seen_cpu = m.cpu;
     p->seen_delay = m.delay;
+    p->seen_calls = calls;
     const uint64_t cpu = minus(m.cpu, p->turn_cpu);
     if (cpu < blocked_ns && p->asleep_ns < blocked_ns) return;
     const auto s = [](uint64_t ns) { return static_cast<double>(ns) / kNsPerSecond; };
