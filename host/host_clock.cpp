@@ -265,14 +265,14 @@ struct ClockSync {
   // (stopped, or in a debugger).
   void look_at_turn(uint64_t interval) {
     Participant* p = turn;
-    if (!p) return;
+    if (!p || p->tid == 0) return;  // a thread not begun yet waits for the system to start it
     if (p->in_layer_work.load() != 0) {  // the layer's own work starts the record afresh
       p->seen = false;
       return;
     }
     const Measured m = measure(*p);
     const uint32_t calls = p->calls.load();
-    const bool asleep = m.state_known ? m.asleep : p->seen && m.cpu == p->seen_cpu;
+    const bool asleep = m.state_known ? m.asleep : p->cpu_known && p->seen && m.cpu == p->seen_cpu;
     if (!p->seen) {
       p->seen = true;
       p->turn_calls = calls;
