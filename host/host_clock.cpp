@@ -292,7 +292,9 @@ struct ClockSync {
     if (cpu < blocked_ns && p->asleep_ns < blocked_ns) return;
     const auto s = [](uint64_t ns) { return static_cast<double>(ns) / kNsPerSecond; };
     char text[480];
-    if (cpu >= blocked_ns && calls != p->turn_calls) {
+    // Each seam call counts twice (it starts, it ends); the call the thread was let go from
+    // may still end in its turn.
+    if (cpu >= blocked_ns && calls - p->turn_calls >= 2) {
       std::snprintf(text, sizeof text,
                     "thread \"%s\" spun on seam calls that take no time for %.1f s of its processor time "
                     "(%.1f s in all) while virtual time waited for it: a thread must wait (sleep, lock, "
