@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -142,12 +141,8 @@ Measured measure(const Participant& p) {
   timespec ts{};
   if (p.cpu_known && clock_gettime(p.cpu, &ts) == 0)
     m.cpu = static_cast<uint64_t>(ts.tv_sec) * kNsPerSecond + static_cast<uint64_t>(ts.tv_nsec);
+  m.delay = waited_for_processor_ns(p.tid);
   char text[512];
-  if (read_task_file(p.tid, "schedstat", text)) {  // processor time, time runnable, slices
-    char* end = nullptr;
-    std::strtoull(text, &end, 10);
-    m.delay = std::strtoull(end, nullptr, 10);
-  }
   if (read_task_file(p.tid, "stat", text)) {  // "tid (name) state ...": the name may hold ')'
     const char* close = std::strrchr(text, ')');
     if (close && close[1] == ' ' && close[2] != '\0') {
@@ -161,6 +156,21 @@ Measured measure(const Participant& p) {
 uint64_t minus(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 
 }  // namespace
+
+uint64_t waited_for_processor_ns(long tid) {
+  char path[64] = "/proc/self/schedstat";
+  if (tid != 0) std::snprintf(path, sizeof path, "/proc/self/task/%ld/schedstat", tid);
+  char text[128];  // processor time, time runnable, slices
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  ssize_t i = 0;
+  while (i < n && text[i] != ' ') ++i;
+  uint64_t value = 0;
+  for (++i; i < n && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+  return value;
+}
 
 // A clock's time and threads. It outlives the clock for a thread that still runs after the
 // layer started again.

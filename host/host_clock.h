@@ -160,6 +160,11 @@ class LayerWork {
   Participant* self_;
 };
 
+// The time (ns) a thread of this process (tid; 0: the main thread) has spent waiting for a
+// processor, as the kernel counts it; 0 where the kernel does not say. Safe in a signal
+// handler for the main thread.
+uint64_t waited_for_processor_ns(long tid);
+
 // Whole counts of a rate (per second) in ns nanoseconds, without overflow.
 uint64_t counts_in(uint64_t ns, uint64_t rate);
 // The first time (ns) at which `counts` counts of the rate have passed.

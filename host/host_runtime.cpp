@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -43,21 +42,6 @@ volatile sig_atomic_t g_guard_ms = 0;
 char g_guard_message[128];
 size_t g_guard_message_length = 0;
 
-// The time (ns) the main thread has spent waiting for a processor, from the kernel's count;
-// 0 where the kernel does not keep it. Safe in a signal handler.
-uint64_t main_thread_starved_ns() {
-  char text[128];
-  const int fd = ::open("/proc/self/schedstat", O_RDONLY | O_CLOEXEC);  // processor time, time runnable, slices
-  if (fd < 0) return 0;
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  uint64_t value = 0;
-  ssize_t i = 0;
-  while (i < n && text[i] != ' ') ++i;
-  for (++i; i < n && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + static_cast<uint64_t>(text[i] - '0');
-  return value;
-}
-
 // The main thread's starved time counted up to now: a busy machine's delays do not count
 // against the guard, which is there for a program that does not end.
 volatile uint64_t g_guard_starved_ns = 0;
@@ -71,7 +55,7 @@ void arm_guard(uint64_t ns) {
 
 void guard_expired(int) {
   // Only async-signal-safe calls here.
-  const uint64_t starved = main_thread_starved_ns();
+  const uint64_t starved = waited_for_processor_ns(0);
   if (starved > g_guard_starved_ns + 1000000) {  // the guard's time again, for the time it waited
     const uint64_t more = starved - g_guard_starved_ns;
     g_guard_starved_ns = starved;
@@ -94,7 +78,7 @@ void take_quit_request(int who) {
   ssize_t written = ::write(STDERR_FILENO, told, std::strlen(told));
   (void)written;
   if (!g_guard_made || g_guard_ms <= 0) return;
-  g_guard_starved_ns = main_thread_starved_ns();
+  g_guard_starved_ns = waited_for_processor_ns(0);
   arm_guard(static_cast<uint64_t>(g_guard_ms) * 1000000);
 }
 
