@@ -112,10 +112,6 @@ std::string name_of(const Participant& p, const Participant& main) {
   return &p == &main ? p.role : "thread \"" + p.role + "\"";
 }
 
-}  // namespace
-
-namespace {
-
 // What the system says of a thread: its processor time and its time spent waiting for a
 // processor (ns), and whether it sleeps in the kernel now. The main thread reads this for
 // the thread whose turn it is, without allocating.
