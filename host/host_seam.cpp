@@ -243,7 +243,7 @@ bool Thread::start(const char* role, std::function<void()> body) {
     return false;
   }
   impl_ = impl.release();
-  runtime().clock.let_run();  // the main thread goes on once the new thread waits
+  runtime().clock().let_run();  // the main thread goes on once the new thread waits
   return true;
 }
 
@@ -329,7 +329,7 @@ void Mutex::unlock() {
       host::Clock::block(w->known.get(), "gp2x::Mutex::lock", impl_->holder.get());
     impl_->given.notify_all();
   }
-  runtime().clock.let_run();  // the main thread goes on once the thread it let in waits
+  runtime().clock().let_run();  // the main thread goes on once the thread it let in waits
 }
 
 OutsideWait::OutsideWait() {
