@@ -5,6 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -86,11 +88,15 @@ struct Participant : std::enable_shared_from_this<Participant> {
   std::condition_variable runs;                      // it may run: its turn came
   bool cpu_known = false;
   clockid_t cpu{};
-  // What the main thread saw of it at its last look during its turn (its seam calls and
-  // processor time), and when that turn's window began; progress is giving the turn up.
+  long tid = 0;
+  // What the main thread measured of its turn (see look_at_turn). Progress is giving the turn
+  // up, which starts the record afresh.
   bool seen = false;
+  uint32_t turn_calls = 0;
+  uint64_t turn_cpu = 0, turn_real = 0, asleep_ns = 0;
+  uint64_t seen_cpu = 0, seen_delay = 0;
   uint32_t seen_calls = 0;
-  uint64_t seen_cpu = 0, turn_at = 0;
+  bool seen_asleep = false;
   // Written by the thread itself at every seam call, and around the layer's own work.
   std::atomic<const char*> last_call{"its start"};
   std::atomic<uint32_t> calls{0};
@@ -106,7 +112,61 @@ std::string name_of(const Participant& p, const Participant& main) {
   return &p == &main ? p.role : "thread \"" + p.role + "\"";
 }
 
+// What the system says of a thread: its processor time and its time spent waiting for a
+// processor (ns), and whether it sleeps in the kernel now. The main thread reads this for
+// the thread whose turn it is, without allocating.
+struct Measured {
+  uint64_t cpu = 0, delay = 0;
+  bool state_known = false, asleep = false;
+};
+
+bool read_task_file(long tid, const char* name, char (&text)[512]) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%ld/%s", tid, name);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  return true;
+}
+
+Measured measure(const Participant& p) {
+  Measured m;
+  timespec ts{};
+  if (p.cpu_known && clock_gettime(p.cpu, &ts) == 0)
+    m.cpu = static_cast<uint64_t>(ts.tv_sec) * kNsPerSecond + static_cast<uint64_t>(ts.tv_nsec);
+  m.delay = waited_for_processor_ns(p.tid);
+  char text[512];
+  if (read_task_file(p.tid, "stat", text)) {  // "tid (name) state ...": the name may hold ')'
+    const char* close = std::strrchr(text, ')');
+    if (close && close[1] == ' ' && close[2] != '\0') {
+      m.state_known = true;
+      m.asleep = close[2] == 'S' || close[2] == 'D';
+    }
+  }
+  return m;
+}
+
+uint64_t minus(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
+
 }  // namespace
+
+uint64_t waited_for_processor_ns(long tid) {
+  char path[64] = "/proc/self/schedstat";
+  if (tid != 0) std::snprintf(path, sizeof path, "/proc/self/task/%ld/schedstat", tid);
+  char text[128];  // processor time, time runnable, slices
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  ssize_t i = 0;
+  while (i < n && text[i] != ' ') ++i;
+  uint64_t value = 0;
+  for (++i; i < n && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+  return value;
+}
 
 // A clock's time and threads. It outlives the clock for a thread that still runs after the
 // layer started again.
@@ -119,11 +179,16 @@ struct ClockSync {
   std::atomic<int> running{0};
   std::atomic<int> waiting{0};
   uint64_t blocked_ns = 3 * kNsPerSecond;
+  // The run's end: the main thread's time stops there once, inside whatever wait it is in,
+  // and calls at_end. Only the main thread reads and changes these.
+  uint64_t end_at = UINT64_MAX;
+  std::function<void()> at_end;
   std::vector<Participant*> threads;  // those not ended, in the order they were started
   // The one running thread that may go on; the others that run wait for it to wait again,
   // block or end. Null when none runs.
   Participant* turn = nullptr;
-  // The main thread, while it waits for a lock or a join. Not in `threads`, never counted.
+  // The main thread, while it waits for a lock or a join. Not in `threads`, never counted:
+  // it goes on only once no thread runs.
   Participant main;
 
   ClockSync() {
@@ -184,64 +249,77 @@ struct ClockSync {
 
   uint64_t look_every() const { return std::max<uint64_t>(blocked_ns / 4, 1000000); }
 
-  // The main thread waits while a thread runs (unless `done` turns true first), looking now
-  // and then for one that keeps time waiting for too long.
-  void settle(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done = nullptr) {
+  // The main thread waits while a thread runs, looking now and then at the thread whose turn
+  // it is.
+  void settle(std::unique_lock<std::mutex>& lock) {
     uint64_t looked = steady_ns();
-    while (running.load() > 0 && !(done && done())) {
+    while (running.load() > 0) {
       settled.wait_for(lock, std::chrono::nanoseconds(look_every()));
       const uint64_t at = steady_ns();
       if (running.load() == 0 || at - looked < look_every()) continue;
-      // A look that comes late saw the whole program stopped (in a debugger, say): the
-      // threads' windows start afresh.
-      if (at - looked > 2 * look_every()) {
-        if (turn) turn->seen = false;
-      } else {
-        look_at_turn(at);
-      }
+      look_at_turn(at - looked);
       looked = at;
     }
   }
 
-  // The thread whose turn it is must give it up (wait, block or end) within blocked_ns,
-  // unless it waits for the layer's own work: the threads behind it cannot run until it
-  // does. Its seam calls and its processor time only say how it failed.
-  void look_at_turn(uint64_t at) {
+  // The rule of the turn (host_clock.h), from what each look measures since the one before.
+  // The thread's own processor time tells a thread that spins or computes; a starved thread
+  // or a stopped process adds none. Real time counts only where the thread sleeps in the
+  // kernel, outside the seam: asleep at two looks in a row with no seam call between (a wait
+  // in the seam gives the turn up), less its time on and waiting for a processor; and not
+  // across a look that came far later than asked, which means the whole process stood still
+  // (stopped, or in a debugger).
+  void look_at_turn(uint64_t interval) {
     Participant* p = turn;
-    if (!p) return;
-    const uint32_t calls = p->calls.load();
-    timespec ts{};
-    const bool cpu_read = p->cpu_known && clock_gettime(p->cpu, &ts) == 0;
-    const uint64_t cpu = static_cast<uint64_t>(ts.tv_sec) * kNsPerSecond + static_cast<uint64_t>(ts.tv_nsec);
-    if (p->in_layer_work.load() == 0 && p->seen && at - p->turn_at >= blocked_ns) {
-      char text[400];
-      const double s = static_cast<double>(at - p->turn_at) / kNsPerSecond;
-      const double bound = static_cast<double>(blocked_ns) / kNsPerSecond;
-      if (calls != p->seen_calls) {
-        std::snprintf(text, sizeof text,
-                      "thread \"%s\" made seam calls but did not wait for %.1f s while virtual time waited "
-                      "for it: it spins on calls that take no time, and a thread must wait (sleep, lock, "
-                      "join) within %.1f s (last seen in %s)",
-                      p->role.c_str(), s, bound, p->last_call.load());
-      } else if (cpu_read && cpu == p->seen_cpu) {
-        std::snprintf(text, sizeof text,
-                      "thread \"%s\" made no seam call and used no processor time for %.1f s while virtual "
-                      "time waited for it: it is blocked outside the seam (last seen in %s)",
-                      p->role.c_str(), s, p->last_call.load());
-      } else {
-        std::snprintf(text, sizeof text,
-                      "thread \"%s\" did not wait for %.1f s while virtual time waited for it: it spins "
-                      "or works outside the seam, and a thread must wait (sleep, lock, join) within %.1f "
-                      "s (last seen in %s)",
-                      p->role.c_str(), s, bound, p->last_call.load());
-      }
-      fault(text);
+    if (!p || p->tid == 0) return;  // a thread not begun yet waits for the system to start it
+    if (p->in_layer_work.load() != 0) {  // the layer's own work starts the record afresh
+      p->seen = false;
+      return;
     }
-    // The window runs from the first look at this turn; the layer's own work starts it afresh.
-    if (!p->seen || p->in_layer_work.load() != 0) p->turn_at = at;
-    p->seen = p->in_layer_work.load() == 0;
+    const Measured m = measure(*p);
+    const uint32_t calls = p->calls.load();
+    const bool asleep = m.state_known ? m.asleep : p->cpu_known && p->seen && m.cpu == p->seen_cpu;
+    if (!p->seen) {
+      p->seen = true;
+      p->turn_calls = calls;
+      p->turn_cpu = m.cpu;
+      p->turn_real = 0;
+      p->asleep_ns = 0;
+    } else {
+      p->turn_real += interval;
+      if (asleep && p->seen_asleep && calls == p->seen_calls && interval <= 4 * look_every())
+        p->asleep_ns += minus(interval, minus(m.cpu, p->seen_cpu) + minus(m.delay, p->seen_delay));
+    }
+    p->seen_asleep = asleep;
+    p->seen_cpu = m.cpu;
+    p->seen_delay = m.delay;
     p->seen_calls = calls;
-    p->seen_cpu = cpu;
+    const uint64_t cpu = minus(m.cpu, p->turn_cpu);
+    if (cpu < blocked_ns && p->asleep_ns < blocked_ns) return;
+    const auto s = [](uint64_t ns) { return static_cast<double>(ns) / kNsPerSecond; };
+    char text[480];
+    // Each seam call counts twice (it starts, it ends); the call the thread was let go from
+    // may still end in its turn.
+    if (cpu >= blocked_ns && calls - p->turn_calls >= 2) {
+      std::snprintf(text, sizeof text,
+                    "thread \"%s\" spun on seam calls that take no time for %.1f s of its processor time "
+                    "(%.1f s in all) while virtual time waited for it: a thread must wait (sleep, lock, "
+                    "join) within %.1f s (last seen in %s)",
+                    p->role.c_str(), s(cpu), s(p->turn_real), s(blocked_ns), p->last_call.load());
+    } else if (cpu >= blocked_ns) {
+      std::snprintf(text, sizeof text,
+                    "thread \"%s\" computed for %.1f s of its processor time (%.1f s in all) without a "
+                    "seam call while virtual time waited for it: it spins on a flag or works outside the "
+                    "seam, and a thread must wait (sleep, lock, join) within %.1f s (last seen in %s)",
+                    p->role.c_str(), s(cpu), s(p->turn_real), s(blocked_ns), p->last_call.load());
+    } else {
+      std::snprintf(text, sizeof text,
+                    "thread \"%s\" was blocked outside the seam for %.1f s (%.1f s in all) while virtual "
+                    "time waited for it: a thread must wait in the seam (sleep, lock, join) within %.1f s "
+                    "(last seen in %s)",
+                    p->role.c_str(), s(p->asleep_ns), s(p->turn_real), s(blocked_ns), p->last_call.load());
+    }
+    fault(text);
   }
 
   // What the main thread's wait waits for, followed from thread to thread: a message when
@@ -268,15 +346,39 @@ struct ClockSync {
     }
   }
 
-  // The main thread, blocked, until it is woken: time moves from due moment to due moment.
-  void main_waits(std::unique_lock<std::mutex>& lock) {
-    const auto let_go = [this] { return main.state == State::kRunning; };
+  // The main thread takes time to t, from due to due, each time once no thread runs.
+  void main_moves_to(std::unique_lock<std::mutex>& lock, uint64_t t) {
     for (;;) {
-      settle(lock, let_go);
-      if (let_go()) return;
+      settle(lock);
+      if (waiting.load() == 0 || next.load() > t) break;
+      move_to(next.load());
+    }
+    move_to(t);
+  }
+
+  // Time has reached the run's end inside a wait of the main thread (no thread runs).
+  void reach_end(std::unique_lock<std::mutex>& lock) {
+    if (now.load() < end_at) now.store(end_at);
+    end_at = UINT64_MAX;
+    if (!at_end) return;
+    lock.unlock();
+    at_end();
+    lock.lock();
+  }
+
+  // The main thread, blocked, until it is let go and no thread runs: time moves from due to
+  // due meanwhile.
+  void main_waits(std::unique_lock<std::mutex>& lock) {
+    for (;;) {
+      settle(lock);
+      if (main.state == State::kRunning) return;
       const std::string fault_text = deadlock();
       if (!fault_text.empty()) fault(fault_text);
       if (waiting.load() > 0) {
+        if (next.load() > end_at) {
+          reach_end(lock);
+          continue;
+        }
         move_to(next.load());
       } else {
         // A thread outside the program, or one the clock does not know, may release it at any time.
@@ -296,6 +398,11 @@ void Clock::reset(bool is_virtual, uint32_t blocked_ms) {
   sync_->blocked_ns = static_cast<uint64_t>(std::max<uint32_t>(blocked_ms, 1)) * 1000000;
 }
 
+void Clock::end_at(uint64_t t, std::function<void()> at_end) {
+  sync_->end_at = t;
+  sync_->at_end = std::move(at_end);
+}
+
 uint64_t Clock::now_ns() const { return virtual_ ? sync_->now.load() : steady_ns() - real_start_ns_; }
 
 bool Clock::on_main_thread() {
@@ -306,6 +413,10 @@ bool Clock::on_main_thread() {
 void Clock::advance(uint64_t ns) {
   if (!virtual_ || ns == 0) return;
   advance_to(later(sync_->now.load(), ns));
+}
+
+void Clock::let_run() {
+  if (virtual_ && sync_->running.load() > 0 && on_main_thread()) advance_to(sync_->now.load());
 }
 
 void Clock::yield_real(uint64_t ns) {
@@ -320,17 +431,16 @@ void Clock::advance_to(uint64_t t) {
   t = std::min(t, kEndOfTime);
   ClockSync& s = *sync_;
   // Nobody runs and nobody is due by then: the usual case, a register poll, costs no lock.
-  if (s.running.load() == 0 && (s.waiting.load() == 0 || s.next.load() > t)) {
+  if (s.running.load() == 0 && (s.waiting.load() == 0 || s.next.load() > t) && t <= s.end_at) {
     if (t > s.now.load()) s.now.store(t);
     return;
   }
   std::unique_lock<std::mutex> lock(s.mutex);
-  for (;;) {
-    s.settle(lock);
-    if (s.waiting.load() == 0 || s.next.load() > t) break;
-    s.move_to(s.next.load());
+  if (t > s.end_at) {
+    s.main_moves_to(lock, s.end_at);
+    s.reach_end(lock);
   }
-  s.move_to(t);
+  s.main_moves_to(lock, t);
 }
 
 void Clock::wait_until(uint64_t t, const std::function<bool()>& cancelled) {
@@ -385,6 +495,7 @@ void Clock::thread_begins(Participant* self) {
   if (!self) return;
   std::unique_lock<std::mutex> lock(self->sync->mutex);
   self->cpu_known = pthread_getcpuclockid(pthread_self(), &self->cpu) == 0;
+  self->tid = static_cast<long>(syscall(SYS_gettid));
   self->sync->await_turn(lock, self);
 }
 

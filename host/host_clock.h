@@ -15,21 +15,32 @@
 //   started, each until it waits again, blocks or ends. So a run comes out the same however
 //   the machine schedules its threads. A sleep of 0 only lets the running threads get to
 //   their next wait.
+// - The main thread's place in that order is last: it goes on only once no other thread
+//   runs, after it starts a thread, hands a lock over, or is let go by a join or a lock.
+//   (First, it would hold up every thread while it spins on a flag that one of them sets.)
 // - A main thread that joins a thread, or locks a gp2x::Mutex another thread holds, moves
 //   time from due to due until that thread ends or lets the lock go.
 // - Another thread's read of the clock costs it the time of a register read (GP2X_POLL_NS),
 //   waited for in lock-step; the main thread's costs nothing.
 // - A sleep or a time past the clock's range ends at its end (kEndOfTime); nothing wraps.
+//   The run's end time (end_at) ends the run inside whichever wait takes time past it.
 // - A program thread whose turn it is must give the turn up (wait for a time, block or end)
-//   within blocked_ms of real time (three seconds), busy or not: the threads behind it, and
-//   time, wait for it. Faults of the program end the run with exit code 70 (kFaultExit) and
-//   a message on stderr naming the thread and the seam call it was last seen in: a thread
-//   that breaks that rule (it spins on a flag, with or without seam calls that take no time,
-//   or it is blocked outside the seam), a thread not started through the seam that waits
-//   for time, and a wait
-//   of the main thread that nothing can end (a lock whose holder has ended, or a cycle of
-//   locks and joins back to it). The layer's own work (the emulated second core's passes for
-//   a sound write) is waited for however long it takes.
+//   soon: the threads behind it, and time, wait for it. The rule, with a window of
+//   blocked_ms (three seconds):
+//   - it spins or computes: its own processor time in the turn reaches the window;
+//   - it is blocked outside the seam (a lock of its own, a system call): the real time in
+//     which it sleeps in the kernel, makes no seam call, and neither runs nor waits for a
+//     processor, reaches the window.
+//   A thread that a busy machine keeps off the processor, and a stopped process (kill
+//   -STOP, a debugger), add to neither.
+// - Faults of the program end the run with exit code 70 (kFaultExit) and a message on
+//   stderr naming the thread and the seam call it was last seen in: a thread that breaks
+//   that rule (the message says whether it spun on seam calls that take no time, computed
+//   without a seam call, or was blocked outside the seam), a thread not started through the
+//   seam that waits for time, and a wait of the main thread that nothing can end (a lock
+//   whose holder has ended, or a cycle of locks and joins back to it). The layer's own work
+//   (the emulated second core's passes for a sound write) is waited for however long it
+//   takes.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +72,10 @@ class Clock {
   // Starts again at time 0. Only when no other thread uses the clock.
   void reset(bool is_virtual, uint32_t blocked_ms = 3000);
 
+  // Virtual: the main thread's time stops at t once, inside whichever wait takes it past t,
+  // and at_end is called there (it ends the run) before time goes on.
+  void end_at(uint64_t t, std::function<void()> at_end);
+
   bool is_virtual() const { return virtual_; }
   uint64_t now_ns() const;
 
@@ -68,6 +83,9 @@ class Clock {
   // these wait for the time instead. Real: nothing.
   void advance(uint64_t ns);
   void advance_to(uint64_t t);
+  // On the main thread of a virtual clock: waits until the threads that run have waited,
+  // blocked or ended (after it starts a thread or unlocks). Nothing elsewhere.
+  void let_run();
   // Real: the calling thread gives the processor up for ns (a spin on a register yields).
   // Virtual: nothing, so a yield never moves the program's time.
   void yield_real(uint64_t ns);
@@ -141,6 +159,11 @@ class LayerWork {
  private:
   Participant* self_;
 };
+
+// The time (ns) a thread of this process (tid; 0: the main thread) has spent waiting for a
+// processor, as the kernel counts it; 0 where the kernel does not say. Safe in a signal
+// handler for the main thread.
+uint64_t waited_for_processor_ns(long tid);
 
 // Whole counts of a rate (per second) in ns nanoseconds, without overflow.
 uint64_t counts_in(uint64_t ns, uint64_t rate);

@@ -42,8 +42,25 @@ volatile sig_atomic_t g_guard_ms = 0;
 char g_guard_message[128];
 size_t g_guard_message_length = 0;
 
+// The main thread's starved time counted up to now: a busy machine's delays do not count
+// against the guard, which is there for a program that does not end.
+volatile uint64_t g_guard_starved_ns = 0;
+
+void arm_guard(uint64_t ns) {
+  itimerspec due{};
+  due.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+  due.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+  timer_settime(g_guard_timer, 0, &due, nullptr);
+}
+
 void guard_expired(int) {
   // Only async-signal-safe calls here.
+  const uint64_t starved = waited_for_processor_ns(0);
+  if (starved > g_guard_starved_ns + 1000000) {  // the guard's time again, for the time it waited
+    const uint64_t more = starved - g_guard_starved_ns;
+    g_guard_starved_ns = starved;
+    return arm_guard(more);
+  }
   ssize_t written = ::write(STDERR_FILENO, g_guard_message, g_guard_message_length);
   (void)written;
   _exit(1);
@@ -61,10 +78,8 @@ void take_quit_request(int who) {
   ssize_t written = ::write(STDERR_FILENO, told, std::strlen(told));
   (void)written;
   if (!g_guard_made || g_guard_ms <= 0) return;
-  itimerspec due{};
-  due.it_value.tv_sec = g_guard_ms / 1000;
-  due.it_value.tv_nsec = static_cast<long>(g_guard_ms % 1000) * 1000000;
-  timer_settime(g_guard_timer, 0, &due, nullptr);
+  g_guard_starved_ns = waited_for_processor_ns(0);
+  arm_guard(static_cast<uint64_t>(g_guard_ms) * 1000000);
 }
 
 // A layer (re)started: no request, and the guard's time from the settings.
@@ -126,6 +141,7 @@ Runtime::Runtime(const Settings& s) : settings_(s) {
   if (fb_format_.size() > kFramebufferCapacity || fb_format_.xres_virtual < kScreenWidth)
     fail("framebuffer format does not fit the emulated framebuffer");
   clock_.reset(s.virtual_clock, s.blocked_ms);
+  if (s.until_ms >= 0) clock_.end_at(static_cast<uint64_t>(s.until_ms) * 1000000, [this] { tick(); });
   battery_.store(s.battery);
   TimeKeeper& time = *this;
   registers_ = std::make_unique<Registers>(clock_, input_, settings_, fb_format_, time);

@@ -243,6 +243,7 @@ bool Thread::start(const char* role, std::function<void()> body) {
     return false;
   }
   impl_ = impl.release();
+  runtime().clock().let_run();  // the main thread goes on once the new thread waits
   return true;
 }
 
@@ -309,23 +310,26 @@ void Mutex::lock() {
 
 void Mutex::unlock() {
   host::SeamCall call("gp2x::Mutex::unlock");
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  if (--impl_->depth > 0) return;
-  Impl::Waiter* next = impl_->first;
-  if (!next) {
-    impl_->holder.reset();
-    return;
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (--impl_->depth > 0) return;
+    Impl::Waiter* next = impl_->first;
+    if (!next) {
+      impl_->holder.reset();
+      return;
+    }
+    impl_->first = next->next;
+    if (!impl_->first) impl_->last = nullptr;
+    impl_->owner = next->id;
+    impl_->holder = next->known;
+    impl_->depth = 1;
+    next->given = true;
+    host::Clock::unblock(next->known.get());
+    for (Impl::Waiter* w = impl_->first; w; w = w->next)
+      host::Clock::block(w->known.get(), "gp2x::Mutex::lock", impl_->holder.get());
+    impl_->given.notify_all();
   }
-  impl_->first = next->next;
-  if (!impl_->first) impl_->last = nullptr;
-  impl_->owner = next->id;
-  impl_->holder = next->known;
-  impl_->depth = 1;
-  next->given = true;
-  host::Clock::unblock(next->known.get());
-  for (Impl::Waiter* w = impl_->first; w; w = w->next)
-    host::Clock::block(w->known.get(), "gp2x::Mutex::lock", impl_->holder.get());
-  impl_->given.notify_all();
+  runtime().clock().let_run();  // the main thread goes on once the thread it let in waits
 }
 
 OutsideWait::OutsideWait() {

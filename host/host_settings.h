@@ -45,9 +45,9 @@ struct Settings {
   uint32_t timer_start = 0;              // hardware timer count at time 0
   int64_t epoch_seconds = 1767225600;    // virtual clock: wall time at time 0 (2026-01-01)
   uint32_t poll_ns = 2000;               // virtual time one spinning register read costs
-  uint32_t blocked_ms = 3000;            // real time a thread may keep its turn (not
-                                         // wait, block or end), busy or not, before the
-                                         // run ends
+  uint32_t blocked_ms = 3000;            // the turn's window: processor time, or real time
+                                         // blocked outside the seam, a thread may keep its
+                                         // turn before the run ends (host_clock.h)
   uint16_t battery = 1000;               // "/dev/batt" reading (900 and above: full)
   int blit_busy_polls = 2;               // reads of the 2D engine status that see it busy
 

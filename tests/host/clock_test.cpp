@@ -4,7 +4,14 @@
 #include <future>
 #include <limits>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -120,6 +127,42 @@ TEST_F(HostTest, TimeWaitsForAWokenThreadAtWorkUntilItEnds) {
   worker.join();
 }
 
+// Computes until the calling thread has used `ms` of processor time: the same work on a busy
+// machine as on an idle one.
+void compute_for(int ms) {
+  const auto used = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  };
+  const int64_t until = used() + static_cast<int64_t>(ms) * 1000000;
+  volatile uint64_t n = 0;
+  while (used() < until) n = n + 1;
+}
+
+// Stops this whole process for `ms` from a child process, as kill -STOP and kill -CONT from a
+// shell do. Returns once the process has gone on again.
+void stop_this_process_for(int ms) {
+  void* page = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  auto* stopped = new (page) std::atomic<int>(0);
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // only calls that are safe after a fork
+    kill(parent, SIGSTOP);
+    stopped->store(1);
+    const timespec stop{ms / 1000, (ms % 1000) * 1000000L};
+    ::nanosleep(&stop, nullptr);
+    kill(parent, SIGCONT);
+    _exit(0);
+  }
+  while (stopped->load() == 0) {
+  }
+  waitpid(child, nullptr, 0);
+  ::munmap(page, sizeof(std::atomic<int>));
+}
+
 // Starts a thread that sleeps 1 ms, then waits for `lock`, which the calling thread takes.
 template <class Lock>
 void lock_after_a_nap(gp2x::Thread& thread, const char* role, Lock& lock) {
@@ -149,8 +192,9 @@ TEST_F(HostTest, AThreadTimeCannotWaitForEndsTheRun) {
          lock_after_a_nap(t, "locker", lock);
          gp2x::usleep(2000);
        },
-       "thread \"locker\" made no seam call and used no processor time for [0-9.]+ s while virtual time "
-       "waited for it: it is blocked outside the seam \\(last seen in gp2x::usleep\\); the run ends"},
+       "thread \"locker\" was blocked outside the seam for [0-9.]+ s \\([0-9.]+ s in all\\) while virtual time "
+       "waited for it: a thread must wait in the seam \\(sleep, lock, join\\) within 0.2 s \\(last seen in "
+       "gp2x::usleep\\); the run ends"},
       {"it sleeps outside the seam",
        [] {
          gp2x::Thread t;
@@ -161,7 +205,7 @@ TEST_F(HostTest, AThreadTimeCannotWaitForEndsTheRun) {
          });
          gp2x::usleep(2000);
        },
-       "thread \"napper\" .* blocked outside the seam \\(last seen in gp2x::nanosleep\\)"},
+       "thread \"napper\" was blocked outside the seam .* \\(last seen in gp2x::nanosleep\\)"},
       {"it was not started through the seam",
        [] {
          std::thread t([] { gp2x::usleep(1000); });
@@ -335,14 +379,14 @@ TEST_F(HostTest, EveryWaitEndsOnTimeOrEndsTheRun) {
   const Case cases[] = {
       // First the faults: a death test runs the rows before its own again.
       {"a thread spins on a flag the main thread sets", 0, spin_on_a_flag, 0,
-       "thread \"spinner\" did not wait for [0-9.]+ s while virtual time waited for it: it spins or works "
-       "outside the seam, and a thread must wait \\(sleep, lock, join\\) within 0.2 s \\(last seen in "
-       "gp2x::usleep\\); the run ends"},
+       "thread \"spinner\" computed for [0-9.]+ s of its processor time \\([0-9.]+ s in all\\) without a seam "
+       "call while virtual time waited for it: it spins on a flag or works outside the seam, and a thread must "
+       "wait \\(sleep, lock, join\\) within 0.2 s \\(last seen in gp2x::usleep\\); the run ends"},
       {"a thread spins on seam calls that take no time, waiting for a thread behind it", 0,
        spin_on_calls_that_take_no_time, 0,
-       "thread \"spinner\" made seam calls but did not wait for [0-9.]+ s while virtual time waited for it: it "
-       "spins on calls that take no time, and a thread must wait \\(sleep, lock, join\\) within 0.2 s \\(last "
-       "seen in gp2x::quit_requested\\); the run ends"},
+       "thread \"spinner\" spun on seam calls that take no time for [0-9.]+ s of its processor time \\([0-9.]+ "
+       "s in all\\) while virtual time waited for it: a thread must wait \\(sleep, lock, join\\) within 0.2 s "
+       "\\(last seen in gp2x::quit_requested\\); the run ends"},
       {"the main thread locks a lock whose holder has ended", 0, lock_whose_holder_ended, 0,
        "the main thread waits in gp2x::Mutex::lock for thread \"holder\", which has ended holding the lock: "
        "nothing can let it go; the run ends"},
@@ -368,6 +412,161 @@ TEST_F(HostTest, EveryWaitEndsOnTimeOrEndsTheRun) {
       reconfigure();
       EXPECT_EQ(c.run(), c.at) << "run " << run;
     }
+  }
+}
+
+// Threads let go together run one at a time in the order they were started, and the main
+// thread goes on only once none runs: after it starts a thread, after it hands a lock over,
+// and when a join or a lock lets it go while threads run. So a program whose shared state is
+// under seam locks logs the same on every run, and a thread started from a thread takes its
+// place in the order from the program.
+TEST_F(HostTest, ThreadsTakeTurnsInAnOrderTheProgramFixes) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> run;  // the log
+    const char* log;
+  };
+  // t1 holds the lock until 1 ms; t2 wakes at 1 ms and logs under it; the main thread waits
+  // for the lock, lets it go, takes it again and logs.
+  const auto main_waits_for_a_lock = [] {
+    gp2x::Mutex lock;
+    std::string log;
+    gp2x::Thread t1, t2;
+    t1.start("t1", [&lock] {
+      std::lock_guard<gp2x::Mutex> hold(lock);
+      gp2x::usleep(1000);
+    });
+    t2.start("t2", [&lock, &log] {
+      gp2x::usleep(1000);
+      std::lock_guard<gp2x::Mutex> hold(lock);
+      log += '2';
+    });
+    lock.lock();
+    lock.unlock();
+    lock.lock();
+    log += '0';
+    lock.unlock();
+    t1.join();
+    t2.join();
+    return log;
+  };
+  // The main thread starts A and B; A starts C at once; each sleeps 1 ms and logs.
+  const auto a_thread_starts_a_thread = [] {
+    gp2x::Mutex lock;
+    std::string log;
+    const auto nap_and_log = [&lock, &log](char name) {
+      gp2x::usleep(1000);
+      std::lock_guard<gp2x::Mutex> hold(lock);
+      log += name;
+    };
+    gp2x::Thread a, b;
+    a.start("A", [&nap_and_log] {
+      gp2x::Thread c;
+      c.start("C", [&nap_and_log] { nap_and_log('C'); });
+      nap_and_log('A');
+      c.join();
+    });
+    b.start("B", [&nap_and_log] { nap_and_log('B'); });
+    a.join();
+    b.join();
+    return log;
+  };
+  const Case cases[] = {
+      {"the main thread waits for a lock that a thread behind it also wants", main_waits_for_a_lock, "20"},
+      {"a thread starts a thread", a_thread_starts_a_thread, "ACB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int run = 0; run < 200; ++run) {
+      reconfigure();
+      ASSERT_EQ(c.run(), c.log) << "run " << run;
+    }
+  }
+}
+
+// A thread that the processor is taken from keeps its turn however long that lasts: a stop
+// of the whole process (kill -STOP, then -CONT), or a machine too busy to run it. Only the
+// thread's own work counts against the window.
+TEST_F(HostTest, AThreadWithoutTheProcessorIsNotTakenForAFaultyOne) {
+  settings_.blocked_ms = 200;
+  struct Case {
+    const char* what;
+    std::function<void()> work;  // the thread's, in its turn
+  };
+  const auto starved = [] {
+    // A busy thread of the test's own on the thread's processor, and the thread at the lowest
+    // priority: it waits for the processor far longer than the window lasts.
+    cpu_set_t here;
+    CPU_ZERO(&here);
+    CPU_SET(sched_getcpu(), &here);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof here, &here), 0);
+    std::atomic<bool> stop{false};
+    std::thread hog([&stop, here] {
+      pthread_setaffinity_np(pthread_self(), sizeof here, &here);
+      while (!stop) {
+      }
+    });
+    const sched_param lowest{};
+    ASSERT_EQ(pthread_setschedparam(pthread_self(), SCHED_IDLE, &lowest), 0);
+    compute_for(5);
+    stop = true;
+    hog.join();
+  };
+  const Case cases[] = {
+      {"the process stops for 1 s while the thread computes",
+       [] {
+         stop_this_process_for(1000);
+         compute_for(20);
+       }},
+      {"the thread gets next to no processor", starved},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reconfigure();
+    gp2x::Thread worker;
+    ASSERT_TRUE(worker.start("worker", [&c] {
+      gp2x::usleep(1000);
+      c.work();
+      gp2x::usleep(1000);
+    }));
+    gp2x::usleep(1500);
+    stop_this_process_for(1000);  // while the main thread works between two waits
+    gp2x::usleep(1500);
+    EXPECT_EQ(host::now_ns(), ms(3));
+    worker.join();
+  }
+}
+
+// The run's end time ends the run inside whichever wait of the main thread takes time past
+// it, however long that wait is: a sleep past the clock's range, or a join of a thread that
+// never ends, while a thread sleeps 1 ms again and again.
+TEST_F(HostTest, TheRunsEndTimeEndsItInsideAnyWait) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  settings_.until_ms = 5;
+  struct Case {
+    const char* what;
+    std::function<void(gp2x::Thread&)> wait;
+  };
+  const Case cases[] = {
+      {"a sleep past the clock's range",
+       [](gp2x::Thread&) {
+         const timespec longest{std::numeric_limits<time_t>::max(), 999999999};
+         gp2x::nanosleep(&longest, nullptr);
+       }},
+      {"a join of a thread that never ends", [](gp2x::Thread& ticker) { ticker.join(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reconfigure();
+    EXPECT_EXIT(
+        {
+          gp2x::Thread ticker;
+          ticker.start("ticker", [] {
+            for (;;) gp2x::usleep(1000);
+          });
+          c.wait(ticker);
+        },
+        testing::ExitedWithCode(0), "run ended at 5 ms");
   }
 }
 

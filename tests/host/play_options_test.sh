@@ -250,10 +250,14 @@ user kolvo2 || fail "a window run in a marked folder: $(cat err.txt)"
 
 # Two ./play.sh started together from one checkout.
 # A build that notices another one under way in the same checkout.
+# With TOGETHER set, it holds the build until the other play.sh says that it waits (a minute
+# at most): a busy machine may start the two far apart.
 cat > stub/cmake <<STUB
 #!/bin/sh
 mkdir "$tmp/building" 2>/dev/null || { echo "\$*" >> "$tmp/overlapped"; exit 0; }
-sleep 0.3
+if [ -n "\$TOGETHER" ]; then
+  for _ in \$(seq 600); do grep -qs "waiting for it" "$tmp/one.txt" "$tmp/two.txt" && break; sleep 0.1; done
+fi
 rmdir "$tmp/building"
 STUB
 chmod +x stub/cmake
@@ -270,8 +274,9 @@ GAME
 chmod +x "$repo/build-release/kolvo2/kolvo2"
 together() {  # ARGS...: two ./play.sh kolvo2 ARGS at once, their output in one.txt and two.txt
   local first status=0
-  (cd "$repo" && PATH="$tmp/stub:$PATH" ./play.sh kolvo2 "$@" > "$tmp/one.txt" 2>&1) & first=$!
-  (cd "$repo" && PATH="$tmp/stub:$PATH" ./play.sh kolvo2 "$@" > "$tmp/two.txt" 2>&1) || status=$?
+  rm -f "$tmp/one.txt" "$tmp/two.txt"
+  (cd "$repo" && PATH="$tmp/stub:$PATH" TOGETHER=1 ./play.sh kolvo2 "$@" > "$tmp/one.txt" 2>&1) & first=$!
+  (cd "$repo" && PATH="$tmp/stub:$PATH" TOGETHER=1 ./play.sh kolvo2 "$@" > "$tmp/two.txt" 2>&1) || status=$?
   wait "$first" || fail "./play.sh kolvo2 $*, the first of two: $(cat one.txt)"
   [ "$status" = 0 ] || fail "./play.sh kolvo2 $*, the second of two: exit $status, $(cat two.txt)"
 }
@@ -299,11 +304,11 @@ staying() {  # NAME: a headless play.sh in the background whose game stays; sets
   (cd "$repo" && export PATH="$tmp/stub:$PATH" tmp STARTED="$tmp/$1" && exec ./play.sh kolvo2 --headless) \
     >/dev/null 2>&1 &
   pid=$!
-  for _ in $(seq 100); do [ ! -s "$tmp/$1" ] || break; sleep 0.1; done
+  for _ in $(seq 600); do [ ! -s "$tmp/$1" ] || break; sleep 0.1; done
   read -r game folder < "$tmp/$1" || fail "the game of a play.sh in the background starts"
 }
-gone() {  # PID: true once the process has ended, within five seconds
-  for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+gone() {  # PID: true once the process has ended, within a minute
+  for _ in $(seq 600); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
   return 1
 }
 staying killed

@@ -53,8 +53,10 @@ TEST(SdlSink, PiecesOfFramesPlayAsWholeFrames) {
   // next comes (it waits for the file to grow: an event, nothing is timed).
   const size_t pieces[] = {3, 1, 6, 2, 2401, 5, 7, 1};
   size_t at = 0;
+  // A minute at most: the bound ends a test that fails, and a busy machine may keep the
+  // card's thread waiting long.
   auto played = [&](size_t since) {
-    for (int i = 0; i < 2000 && file_size(path) <= since + 4096; ++i)
+    for (int i = 0; i < 60000 && file_size(path) <= since + 4096; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   };
   for (size_t n : pieces) {

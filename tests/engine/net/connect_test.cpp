@@ -15,6 +15,7 @@
 
 #include "engine/core/zmod_std.h"
 #include "tests/engine/net/net_test_util.h"
+#include "tests/support/unstarved_clock.h"
 
 using namespace nettest;
 
@@ -393,17 +394,18 @@ TEST(Connect, ErrorPaths) {
     ZHTTPRequest r(("http://127.0.0.1:" + std::to_string(server.Port()) + "/").c_str());
     ASSERT_EQ(1, c.conn.SendHTTPPost(&r));
     ASSERT_TRUE(PumpUntil(c.conn, [&] { return server.Requests().size() == 1; }));
-    auto slowest = std::chrono::steady_clock::duration::zero();
+    int64_t slowest = 0;
     for (int i = 0; i < 200; ++i) {
-      const auto t0 = std::chrono::steady_clock::now();
+      const int64_t t0 = UnstarvedNowNs();
       c.conn.CheckSockets(nullptr);
-      slowest = std::max(slowest, std::chrono::steady_clock::now() - t0);
+      slowest = std::max(slowest, UnstarvedMsSince(t0));
     }
-    const auto t0 = std::chrono::steady_clock::now();
+    const int64_t t0 = UnstarvedNowNs();
     c.conn.Cleanup();
-    // Generous bounds: these catch a call that waits for the peer, not a slow machine.
-    EXPECT_LT(slowest, std::chrono::milliseconds(500));
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+    // Generous bounds on a clock that a busy machine does not stretch: these catch a call
+    // that waits for the peer.
+    EXPECT_LT(slowest, 500);
+    EXPECT_LT(UnstarvedMsSince(t0), 500);
     EXPECT_EQ(1, c.capture.Count(ZNET_MSG_CONNECTED));
     EXPECT_EQ(0, c.capture.Count(ZNET_MSG_CLOSED));
   }
@@ -600,15 +602,16 @@ TEST(Connect, ASlowNameLookupHoldsUpNoCallAndConnectsWhenItComes) {
   LoopbackServer server({{"HTTP/1.0 200 OK\r\n\r\n1"}, LoopbackServer::End::kClose});
   Client c;
   const Clock::time_point start = Clock::now();
+  const int64_t unstarved_start = UnstarvedNowNs();  // what the calls took, however busy the machine
   const std::string url = "http://slow.test:" + std::to_string(server.Port()) + "/highscoresubmit.php";
   ASSERT_EQ(1, c.conn.SendHTTPPost(url.c_str()));
-  EXPECT_LT(MsSince(start), kLookupMs / 5) << "the request waited for the lookup";
+  EXPECT_LT(UnstarvedMsSince(unstarved_start), kLookupMs / 5) << "the request waited for the lookup";
   EXPECT_TRUE(c.conn.IsConnected());
   int64_t longest = 0;
   while (c.capture.messages.empty() && MsSince(start) < 60000) {
-    const Clock::time_point poll = Clock::now();
+    const int64_t poll = UnstarvedNowNs();
     c.conn.CheckSockets(nullptr);
-    longest = std::max(longest, MsSince(poll));
+    longest = std::max(longest, UnstarvedMsSince(poll));
     usleep(1000);
   }
   EXPECT_LT(longest, kLookupMs / 5) << "a poll waited for the lookup";

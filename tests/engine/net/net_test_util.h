@@ -45,7 +45,8 @@ class RecordingCapture : public ClassZNetCapture {
   int Count(int32_t type) const;
 };
 
-// Polls conn until done() holds or timeoutMs pass (busy, no sleeping). True when done.
+// Polls conn until done() holds or timeoutMs pass (busy, no sleeping; time that a busy
+// machine kept this thread waiting for a processor does not count). True when done.
 bool PumpUntil(const std::function<void()>& poll, const std::function<bool()>& done,
                int timeoutMs = 60000);
 bool PumpUntil(ClassZConnect& conn, const std::function<bool()>& done, int timeoutMs = 60000);

@@ -1,4 +1,5 @@
 #include "tests/engine/net/net_test_util.h"
+#include "tests/support/unstarved_clock.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -40,9 +41,10 @@ int RecordingCapture::Count(int32_t type) const {
 
 bool PumpUntil(const std::function<void()>& poll, const std::function<bool()>& done,
                int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // Counted on a clock that a busy machine does not stretch: a slow machine is not a fault.
+  const int64_t start = UnstarvedNowNs();
   for (uint32_t round = 1; !done(); ++round) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (UnstarvedMsSince(start) > timeoutMs) return false;
     poll();
     // Now and then the processor goes to the peer's thread, when there is one; not every
     // round: on a busy machine a yield can wait out every other program's time slice, and
@@ -140,7 +142,7 @@ void LoopbackServer::Run() {
 void LoopbackServer::Serve(int fd) {
   std::string request;
   if (!script_.closeAtOnce && script_.readRequest) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // a client gone
     while (!stop_ && std::chrono::steady_clock::now() < deadline) {
       const size_t end = request.find("\r\n\r\n");
       if (end != std::string::npos) {
@@ -170,7 +172,7 @@ void LoopbackServer::Serve(int fd) {
       // The next chunk waits until the client has seen every byte before it, so each
       // arrives in a poll of its own.
       std::unique_lock<std::mutex> lock(mutex_);
-      cv_.wait_for(lock, std::chrono::seconds(5), [&] { return stop_ || acknowledged_ >= sent; });
+      cv_.wait_for(lock, std::chrono::seconds(60), [&] { return stop_ || acknowledged_ >= sent; });
     }
     if (stop_) break;
     size_t off = 0;
