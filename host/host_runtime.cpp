@@ -264,8 +264,11 @@ void configure(const Settings& s) {
   if (Runtime* old = g_runtime.load()) {
     // Threads of the earlier start may still reach its clock and devices: it goes only
     // once they have ended.
+    // The wait is long and fixed, not the clock's window: a thread that a busy machine
+    // keeps from a processor still ends, and only one that never ends is refused.
+    constexpr uint32_t kEarlierThreadsMayTakeMs = 10000;
     int running = 0;
-    if (!old->close_and_wait_for_threads(old->settings().blocked_ms, &running))
+    if (!old->close_and_wait_for_threads(kEarlierThreadsMayTakeMs, &running))
       fail("configure: " + std::to_string(running) +
            " thread(s) of the earlier start still run; they must end before the layer starts again");
     delete g_runtime.exchange(nullptr);

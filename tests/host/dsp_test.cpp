@@ -179,7 +179,6 @@ TEST_F(DspTest, StartingAgainWaitsForTheThreadsOfTheEarlierStart) {
   EXPECT_EXIT(
       {
         settings_.virtual_clock = false;
-        settings_.blocked_ms = 100;
         reconfigure();
         gp2x::Thread stuck;
         stuck.start("stuck", [] {
