@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# usage: tools/under-load.sh LOOPS_PER_CORE COMMAND [ARGS...]
+# usage: tools/under-load.sh [--even] LOOPS_PER_CORE COMMAND [ARGS...]
 # Runs COMMAND at the lowest priority (nice 19) beside LOOPS_PER_CORE busy loops on every
 # core, as on a machine busy with other work, and passes on COMMAND's exit status. The loops
 # run at the caller's own priority (normally nice 0), above COMMAND: every thread of COMMAND
-# then waits for a processor, often and for long. They stop when COMMAND ends, however this
+# then waits for a processor, often and for long, and a whole suite takes hours. With
+# --even the loops run at nice 19 too, so COMMAND gets its even share of each core: a busy
+# machine on which a suite still ends. The loops stop when COMMAND ends, however this
 # script ends (an error, Ctrl+C); after a kill -9 of this script, within a moment.
-# Example: tools/under-load.sh 3 ./test.sh --quick
+# Examples: tools/under-load.sh 3 build/tests/host/host_threads_test
+#           tools/under-load.sh --even 2 ./test.sh --quick
 set -u
+loops_nice=0
+if [ "${1:-}" = --even ]; then
+  loops_nice=19
+  shift
+fi
 if [ $# -lt 2 ] || ! [[ $1 =~ ^[0-9]+$ ]] || [ "$1" -lt 1 ]; then
-  echo "usage: tools/under-load.sh LOOPS_PER_CORE COMMAND [ARGS...]" >&2
+  echo "usage: tools/under-load.sh [--even] LOOPS_PER_CORE COMMAND [ARGS...]" >&2
   exit 2
 fi
 per_core=$1
@@ -25,8 +33,9 @@ trap 'exit 143' TERM
 cores=$(nproc)
 for ((i = 0; i < cores * per_core; i++)); do
   # Each loop looks now and then whether this script still lives.
-  ( trap - INT TERM; while kill -0 $$ 2>/dev/null; do for ((j = 0; j < 200000; j++)); do :; done; done ) &
+  ( trap - INT TERM; renice -n "$loops_nice" -p "$BASHPID" >/dev/null
+    while kill -0 $$ 2>/dev/null; do for ((j = 0; j < 200000; j++)); do :; done; done ) &
   loops+=($!)
 done
-echo "under-load: $((cores * per_core)) busy loops on $cores cores; running at nice 19: $*" >&2
+echo "under-load: $((cores * per_core)) busy loops (nice $loops_nice) on $cores cores; running at nice 19: $*" >&2
 nice -n 19 "$@"
