@@ -3,6 +3,7 @@
 #include <chrono>
 #include <future>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
@@ -157,9 +158,11 @@ void stop_this_process_for(int ms) {
     kill(parent, SIGCONT);
     _exit(0);
   }
-  while (stopped->load() == 0) {
-  }
-  waitpid(child, nullptr, 0);
+  // Both waits give the processor up at each look instead of blocking: the caller may be a
+  // thread in its turn, and on a busy machine the child may wait long for a processor, which
+  // a wait blocked outside the seam would be held against the caller for.
+  while (stopped->load() == 0) sched_yield();
+  while (waitpid(child, nullptr, WNOHANG) == 0) sched_yield();
   ::munmap(page, sizeof(std::atomic<int>));
 }
 
@@ -500,17 +503,23 @@ TEST_F(HostTest, AThreadWithoutTheProcessorIsNotTakenForAFaultyOne) {
     CPU_ZERO(&here);
     CPU_SET(sched_getcpu(), &here);
     ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof here, &here), 0);
-    std::atomic<bool> stop{false};
-    std::thread hog([&stop, here] {
+    // The hog is let go rather than joined: a join would block this thread outside the
+    // seam until the hog, itself short of a processor on a busy machine, gets one to end.
+    struct Hog {
+      std::atomic<bool> stop{false}, ended{false};
+    };
+    const auto hog = std::make_shared<Hog>();
+    std::thread([hog, here] {
       pthread_setaffinity_np(pthread_self(), sizeof here, &here);
-      while (!stop) {
+      while (!hog->stop) {
       }
-    });
+      hog->ended = true;
+    }).detach();
     const sched_param lowest{};
     ASSERT_EQ(pthread_setschedparam(pthread_self(), SCHED_IDLE, &lowest), 0);
     compute_for(5);
-    stop = true;
-    hog.join();
+    hog->stop = true;
+    while (!hog->ended) sched_yield();
   };
   const Case cases[] = {
       {"the process stops for 1 s while the thread computes",
