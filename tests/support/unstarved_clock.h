@@ -5,28 +5,20 @@
 // other programs does not. Where the kernel keeps no such count, it is plain steady time.
 #pragma once
 
-#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
+
+#include "host/host_clock.h"
 
 // Nanoseconds on the calling thread's unstarved clock; only differences mean anything.
 inline int64_t UnstarvedNowNs() {
   const int64_t steady = std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::steady_clock::now().time_since_epoch())
                              .count();
-  char text[128];
-  const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);  // on a processor, waiting, slices
-  if (fd < 0) return steady;
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  if (n <= 0) return steady;
-  text[n] = '\0';
-  char* end = nullptr;
-  std::strtoll(text, &end, 10);
-  return steady - std::strtoll(end, nullptr, 10);
+  return steady - static_cast<int64_t>(gp2x::host::waited_for_processor_ns(static_cast<long>(::syscall(SYS_gettid))));
 }
 
 // Milliseconds on the calling thread's unstarved clock since `start` (from UnstarvedNowNs).
