@@ -12,6 +12,7 @@
 #include "host/gp2x_host.h"
 #include "host/host_frontend.h"
 #include "host/host_settings.h"
+#include "host/host_window_picture.h"
 
 namespace gp2x::host {
 namespace {
@@ -50,77 +51,31 @@ constexpr Uint64 kPumpEveryMs = 4;
 
 class SdlWindow : public Frontend {
  public:
-  SdlWindow(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {
-    const Uint32 own = SDL_GetWindowPixelFormat(window);
-    if (SDL_BITSPERPIXEL(own) == 32 && !SDL_ISPIXELFORMAT_FOURCC(own) && !SDL_ISPIXELFORMAT_INDEXED(own))
-      texture_format_ = own;
-    SDL_RendererInfo info{};
-    software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
-  }
+  // `renderer` is null where the picture is drawn into the window's own image.
+  SdlWindow(SDL_Window* window, SDL_Renderer* renderer, std::unique_ptr<WindowPicture> picture)
+      : window_(window), renderer_(renderer), picture_(std::move(picture)) {}
   ~SdlWindow() override {
     for (const Pad& p : pads_) SDL_GameControllerClose(p.controller);
-    if (texture_) SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
+    picture_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
   }
 
   void present(const uint8_t* fb, const FbFormat& format) override {
-    // The texture takes the window's own format: SDL's software renderer stretches such a
-    // texture with a plain row copy, but one of another format (the framebuffer's 5:6:5)
-    // pixel by pixel through its generic converter, which at scale 3 cost more than the
-    // game's frame. The conversion here is one fast pass at the console's size.
-    // SDL's software renderer stretches pixel by pixel; there the picture is widened here
-    // by whole rows and copied into a texture of the window's own size, which it then
-    // copies unscaled.
-    const int scale = software_ ? whole_scale() : 1;
     // A frame like the one on screen (a title or a pause that redraws the same picture) is
     // not converted, scaled and sent to the display again: the window still holds it, and
-    // an exposed or resized window is filled again from the texture.
+    // an exposed or resized window is filled again by the picture.
     const size_t bytes = format.size();
     const bool same_format = format.bpp == shown_format_.bpp && format.green_length == shown_format_.green_length &&
                              format.xres_virtual == shown_format_.xres_virtual;
-    if (texture_ && scale == texture_scale_ && same_format && shown_.size() == bytes &&
-        std::memcmp(shown_.data(), fb, bytes) == 0) {
+    if (same_format && shown_.size() == bytes && std::memcmp(shown_.data(), fb, bytes) == 0) {
       pump_now_ = true;
       return;
     }
-    if (texture_ && scale != texture_scale_) {
-      SDL_DestroyTexture(texture_);
-      texture_ = nullptr;
-    }
-    if (!texture_) {
-      texture_ = SDL_CreateTexture(renderer_, texture_format_, SDL_TEXTUREACCESS_STREAMING, kScreenWidth * scale,
-                                   kScreenHeight * scale);
-      if (!texture_) return;
-      texture_scale_ = scale;
-      SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-    }
-    const uint8_t* pixels = fb;
-    int pitch = static_cast<int>(format.line_length());
-    Uint32 from = format.green_length == 5 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
-    if (format.bpp != 16) {
-      rgb_.resize(kScreenWidth * kScreenHeight * 3);
-      framebuffer_to_rgb(fb, format, rgb_.data());
-      pixels = rgb_.data();
-      pitch = kScreenWidth * 3;
-      from = SDL_PIXELFORMAT_RGB24;
-    }
-    void* texels = nullptr;
-    int texture_pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &texels, &texture_pitch) != 0) return;
-    if (scale == 1) {
-      SDL_ConvertPixels(kScreenWidth, kScreenHeight, from, pixels, pitch, texture_format_, texels, texture_pitch);
-    } else {
-      native_.resize(kScreenWidth * kScreenHeight);
-      SDL_ConvertPixels(kScreenWidth, kScreenHeight, from, pixels, pitch, texture_format_, native_.data(),
-                        kScreenWidth * 4);
-      widen(static_cast<uint8_t*>(texels), texture_pitch, scale);
-    }
-    SDL_UnlockTexture(texture_);
+    picture_->show(fb, format);
     shown_.assign(fb, fb + bytes);
     shown_format_ = format;
-    show();
     pump_now_ = true;  // a frame is a good moment to take in the keys
   }
 
@@ -139,7 +94,8 @@ class SdlWindow : public Frontend {
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) return Event::kQuit;
           // A program that shows no new frame for a while (paused, loading) still fills the
           // window it was given.
-          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED) show();
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
+            picture_->refresh();
           break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -203,42 +159,10 @@ class SdlWindow : public Frontend {
   }
 
  private:
-  // The last frame, scaled by the largest whole factor that fits the window and centred on
-  // black (the renderer's logical size and integer scale do the arithmetic).
-  void show() {
-    // Black only where the picture leaves bars: a picture that fills the window covers
-    // every pixel anyway.
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    const int scale = whole_scale();
-    if (!texture_ || w != kScreenWidth * scale || h != kScreenHeight * scale) SDL_RenderClear(renderer_);
-    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
-  }
-
-  // The largest whole scale of the picture that fits the window (at least 1).
-  int whole_scale() const {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    return std::max(1, std::min(w / kScreenWidth, h / kScreenHeight));
-  }
-
-  // native_ (the picture in the texture's format) into the texture, each pixel `scale`
-  // times across and each row `scale` times down.
-  void widen(uint8_t* texels, int pitch, int scale) const {
-    for (int y = 0; y < kScreenHeight; ++y) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(texels + static_cast<size_t>(y) * scale * pitch);
-      const uint32_t* from = native_.data() + static_cast<size_t>(y) * kScreenWidth;
-      for (int x = 0; x < kScreenWidth; ++x) std::fill_n(row + x * scale, scale, from[x]);
-      for (int k = 1; k < scale; ++k)
-        std::memcpy(texels + (static_cast<size_t>(y) * scale + k) * pitch, row, sizeof(uint32_t) * kScreenWidth * scale);
-    }
-  }
-
   void toggle_full_screen() {
     const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    show();
+    picture_->refresh();
   }
 
   // Arrows kept apart in the low four bits (up, down, left, right) of the buttons the keys
@@ -298,14 +222,9 @@ class SdlWindow : public Frontend {
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
-  SDL_Texture* texture_ = nullptr;
-  Uint32 texture_format_ = SDL_PIXELFORMAT_RGB888;
-  std::vector<uint8_t> rgb_;
-  std::vector<uint32_t> native_;  // the picture in the texture's format, before widening
-  std::vector<uint8_t> shown_;    // the framebuffer's bytes last put in the texture
+  std::unique_ptr<WindowPicture> picture_;
+  std::vector<uint8_t> shown_;  // the framebuffer's bytes last shown
   FbFormat shown_format_;
-  bool software_ = false;         // SDL's software renderer
-  int texture_scale_ = 1;
   std::vector<Pad> pads_;
   uint32_t taken_ = 0;  // held_now() at the last event
   uint32_t moved_ = 0;  // what changed in it since the buttons were last handed on
@@ -314,12 +233,14 @@ class SdlWindow : public Frontend {
   bool pump_now_ = true;
 };
 
-// Whether the renderer draws with OpenGL that the processor rasterises (Mesa's llvmpipe,
-// softpipe or swrast) rather than a graphics card.
-bool software_opengl(SDL_Renderer* renderer) {
+// Whether the processor draws what the renderer draws: SDL's own software renderer, or
+// OpenGL that the processor rasterises (Mesa's llvmpipe, softpipe or swrast) rather than a
+// graphics card.
+bool drawn_by_processor(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
-    return false;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+  if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
   using GetString = const unsigned char* (*)(unsigned int);
   const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   constexpr unsigned int kGlRenderer = 0x1F01;
@@ -357,34 +278,35 @@ std::unique_ptr<Frontend> make_sdl_window(int scale, std::string* error) {
                  setting_name("GP2X_SCALE").c_str(), scale, usable.w, usable.h, fits);
   }
   if (scale <= 0 || scale > fits) scale = fits;
-  auto open = [scale](SDL_Window** window, Uint32 flags) -> SDL_Renderer* {
-    *window = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    return *window ? SDL_CreateRenderer(*window, -1, flags) : nullptr;
+  auto open = [scale] {
+    return SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   };
-  SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = open(&window, 0);
-  // On a display without a graphics card (a virtual X server, a remote desktop) OpenGL is
-  // drawn by the processor, on a pool of threads that meet at every frame: that cost more
-  // than the game itself. SDL's own software renderer copies the scaled picture straight
-  // into the window's shared image instead, the same pixels for a fraction of the work.
-  if (renderer && software_opengl(renderer)) {
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    renderer = open(&window, SDL_RENDERER_SOFTWARE);
+  SDL_Window* window = open();
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+  std::unique_ptr<WindowPicture> picture;
+  if (renderer && !drawn_by_processor(renderer)) picture = make_texture_picture(window, renderer);
+  // Without a graphics card (a virtual X server, a remote desktop) OpenGL is drawn by the
+  // processor on a pool of threads that meet at every frame, which cost more than the game
+  // itself, and SDL's software renderer copies the picture once more than needed. The
+  // picture goes straight into the window's own image instead; the window is made again,
+  // since one that had a renderer cannot give its image.
+  if (!picture) {
+    if (renderer) SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    if (window) SDL_DestroyWindow(window);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the image itself, not a texture of it
+    window = open();
+    if (window) picture = make_surface_picture(window);
   }
-  if (window) SDL_ShowWindow(window);
-  if (!renderer) {
+  if (!picture) {
     *error = std::string("cannot open a window: ") + SDL_GetError() + " (try --headless)";
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
     return nullptr;
   }
-  SDL_RenderSetLogicalSize(renderer, kScreenWidth, kScreenHeight);
-  SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  return std::make_unique<SdlWindow>(window, renderer);
+  SDL_ShowWindow(window);
+  return std::make_unique<SdlWindow>(window, renderer, std::move(picture));
 }
 
 }  // namespace gp2x::host

@@ -1,7 +1,7 @@
 // Costs of the host layer's per-frame paths, each beside a plain memcpy of the same bytes:
-// presenting a framebuffer in the window (texture upload and scaled draw, SDL's dummy
-// video driver with its software renderer), turning it into RGB (screenshots, formats
-// other than 16 bits) and the 2D engine's full-screen fill started through the registers.
+// presenting a framebuffer in the window (SDL's dummy video driver, which has no graphics
+// card, so the picture is widened into the window's own image), turning it into RGB
+// (screenshots, formats other than 16 bits) and the 2D engine's full-screen fill started through the registers.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>

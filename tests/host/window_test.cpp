@@ -61,6 +61,18 @@ class WindowTest : public HostTest {
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     SDL_PushEvent(&e);
   }
+  // A pixel of the window as shown, as 0xRRGGBB. The dummy driver has no graphics card, so
+  // the window draws into its own image, read here.
+  static uint32_t shown(int x, int y) {
+    SDL_Surface* image = SDL_GetWindowSurface(window());
+    if (!image || x < 0 || y < 0 || x >= image->w || y >= image->h) return 0xDEAD;
+    uint32_t v = 0;
+    std::memcpy(&v, static_cast<uint8_t*>(image->pixels) + y * image->pitch + x * image->format->BytesPerPixel,
+                image->format->BytesPerPixel);
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(v, image->format, &r, &g, &b);
+    return static_cast<uint32_t>(r) << 16 | g << 8 | b;
+  }
   uint32_t pressed() {
     const uint32_t word = (reg16(0x1198) & 0xFF) | (reg16(0x1184) & 0xFF00) |
                           static_cast<uint32_t>(reg16(0x1186)) << 16;
@@ -71,6 +83,7 @@ class WindowTest : public HostTest {
 
 TEST_F(WindowTest, OpensAndShowsFrames) {
   ASSERT_NE(window(), nullptr);
+  EXPECT_EQ(SDL_GetRenderer(window()), nullptr) << "without a graphics card no renderer is kept";
   int w = 0, h = 0;
   SDL_GetWindowSize(window(), &w, &h);
   EXPECT_EQ(w, 640);
@@ -103,13 +116,8 @@ TEST_F(WindowTest, ShowsTheFramebuffersColoursInEveryFormat) {
     }
     frame();
     const std::vector<uint8_t> rgb = host::screen_rgb();
-    SDL_Renderer* renderer = SDL_GetRenderer(window());
-    SDL_RenderSetScale(renderer, 1, 1);
-    SDL_RenderSetViewport(renderer, nullptr);
     for (const auto& s : spots) {
-      SDL_Rect r{s[0] * 2 + 1, s[1] * 2 + 1, 1, 1};  // scale 2
-      uint32_t v = 0;
-      ASSERT_EQ(SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_RGB888, &v, 4), 0);
+      const uint32_t v = shown(s[0] * 2 + 1, s[1] * 2 + 1);  // scale 2
       const uint8_t* want = &rgb[(s[1] * 320 + s[0]) * 3];
       for (int ch = 0; ch < 3; ++ch) {
         const int got = (v >> (16 - 8 * ch)) & 0xFF;
@@ -126,16 +134,11 @@ TEST_F(WindowTest, ShowsTheFramebuffersColoursInEveryFormat) {
 TEST_F(WindowTest, AFrameDifferingInItsLastPixelIsShown) {
   uint8_t* fb = host::framebuffer(0);
   const int last = (320 * 240 - 1) * 2;
-  SDL_Renderer* renderer = SDL_GetRenderer(window());
   for (const uint16_t colour : {0xF800, 0xF800, 0x07E0, 0x07E0, 0xF800}) {
     SCOPED_TRACE(colour);
     std::memcpy(fb + last, &colour, 2);
     frame();
-    SDL_RenderSetScale(renderer, 1, 1);
-    SDL_RenderSetViewport(renderer, nullptr);
-    SDL_Rect r{639, 479, 1, 1};  // scale 2
-    uint32_t v = 0;
-    ASSERT_EQ(SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_RGB888, &v, 4), 0);
+    const uint32_t v = shown(639, 479);  // scale 2
     EXPECT_EQ(v & 0xF0F0F0, colour == 0xF800 ? 0xF00000u : 0x00F000u);  // red or green
   }
 }
@@ -295,8 +298,11 @@ TEST_F(WindowTest, TheScaleFitsTheDisplay) {
   }
 }
 
+// The window's events reach the picture: a resized window shows the last frame again at
+// its new place without a new frame (the program shows the same one, which is passed over).
 TEST_F(WindowTest, AResizedWindowKeepsAWholeScaleCentredOnBlack) {
   std::fill_n(reinterpret_cast<uint16_t*>(host::framebuffer(0)), 320 * 240, 0xFFFF);
+  frame();
   struct Case {
     int width, height;
     int scale, left, top;  // of the picture in the window
@@ -306,31 +312,17 @@ TEST_F(WindowTest, AResizedWindowKeepsAWholeScaleCentredOnBlack) {
     SCOPED_TRACE(c.width);
     SDL_SetWindowSize(window(), c.width, c.height);
     frame();
-    SDL_Renderer* renderer = SDL_GetRenderer(window());
-    float sx = 0, sy = 0;
-    SDL_RenderGetScale(renderer, &sx, &sy);
-    EXPECT_EQ(sx, float(c.scale));
-    EXPECT_EQ(sy, float(c.scale));
-    // Read back through the renderer's scale: one logical pixel is c.scale window pixels.
-    SDL_RenderSetScale(renderer, 1, 1);
-    SDL_RenderSetViewport(renderer, nullptr);
-    auto pixel = [&](int x, int y) {
-      SDL_Rect r{x, y, 1, 1};
-      uint32_t v = 0;
-      SDL_RenderReadPixels(renderer, &r, SDL_PIXELFORMAT_RGB888, &v, 4);
-      return v & 0xFFFFFF;
-    };
     // White (SDL's conversions may round a channel down by one), black around it.
-    auto white = [&](int x, int y) { return (pixel(x, y) & 0xF0F0F0) == 0xF0F0F0; };
+    auto white = [&](int x, int y) { return (shown(x, y) & 0xF0F0F0) == 0xF0F0F0; };
     EXPECT_TRUE(white(c.left, c.top));
     EXPECT_TRUE(white(c.left + 320 * c.scale - 1, c.top + 240 * c.scale - 1));
     if (c.left > 0) {
-      EXPECT_EQ(pixel(c.left - 1, c.top), 0u);
-      EXPECT_EQ(pixel(c.left + 320 * c.scale, c.top), 0u);
+      EXPECT_EQ(shown(c.left - 1, c.top), 0u);
+      EXPECT_EQ(shown(c.left + 320 * c.scale, c.top), 0u);
     }
     if (c.top > 0) {
-      EXPECT_EQ(pixel(c.left, c.top - 1), 0u);
-      EXPECT_EQ(pixel(c.left, c.top + 240 * c.scale), 0u);
+      EXPECT_EQ(shown(c.left, c.top - 1), 0u);
+      EXPECT_EQ(shown(c.left, c.top + 240 * c.scale), 0u);
     }
   }
 }
