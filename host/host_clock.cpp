@@ -30,8 +30,6 @@ void real_sleep(uint64_t ns) {
   }
 }
 
-constexpr uint64_t kRealSlice = 5000000;  // ns between cancel checks of a real wait
-
 [[noreturn]] void fault(const std::string& what) {
   std::fprintf(stderr, "gp2x host: %s; the run ends\n", what.c_str());
   std::fflush(nullptr);
@@ -173,6 +171,7 @@ uint64_t waited_for_processor_ns(long tid) {
 struct ClockSync {
   std::mutex mutex;
   std::condition_variable settled;  // a thread changed state (the main thread waits on it)
+  std::condition_variable cancel;   // real clock: cancel_waits() was called
   std::atomic<uint64_t> now{0};
   // For a look without the lock: the earliest time a thread waits for, and how many run.
   std::atomic<uint64_t> next{UINT64_MAX};
@@ -445,10 +444,16 @@ void Clock::advance_to(uint64_t t) {
 
 void Clock::wait_until(uint64_t t, const std::function<bool()>& cancelled) {
   if (!virtual_) {
-    for (uint64_t now = now_ns(); now < t; now = now_ns()) {
-      if (cancelled && cancelled()) return;
-      real_sleep(std::min(t - now, kRealSlice));
+    if (!cancelled) {
+      if (const uint64_t now = now_ns(); now < t) real_sleep(t - now);
+      return;
     }
+    // Woken by cancel_waits(), not by looking every few milliseconds: each wake-up costs
+    // the processor, in a virtual machine many microseconds.
+    const std::shared_ptr<ClockSync> sync = sync_;
+    std::unique_lock<std::mutex> lock(sync->mutex);
+    for (uint64_t now = now_ns(); now < t && !cancelled(); now = now_ns())
+      sync->cancel.wait_for(lock, std::chrono::nanoseconds(t - now));
     return;
   }
   if (on_main_thread()) return advance_to(t);
@@ -472,6 +477,7 @@ void Clock::wait_until(uint64_t t, const std::function<bool()>& cancelled) {
 void Clock::cancel_waits() {
   ClockSync& s = *sync_;
   std::lock_guard<std::mutex> lock(s.mutex);
+  s.cancel.notify_all();
   for (Participant* p : s.threads)
     if (p->state == State::kWaiting && p->cancelled && (*p->cancelled)()) s.become(*p, State::kRunning);
 }

@@ -91,11 +91,11 @@ class Clock {
   void yield_real(uint64_t ns);
 
   // The calling thread waits until time t (the main thread of a virtual clock takes time
-  // there itself). Returns early once cancelled() is true: a real clock looks every few
-  // milliseconds, a virtual one at cancel_waits().
+  // there itself). Returns early once cancelled() is true, looked at when the wait begins
+  // and at each cancel_waits().
   void wait_until(uint64_t t, const std::function<bool()>& cancelled = nullptr);
-  // Each waiting thread whose cancel condition now holds stops waiting, counted running from
-  // this call on.
+  // Each waiting thread whose cancel condition now holds stops waiting (on a virtual clock
+  // counted running from this call on). Call it after making a condition hold.
   void cancel_waits();
   // How many threads wait for a time now (the main thread never does).
   int waiting_threads() const;
