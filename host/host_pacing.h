@@ -14,7 +14,7 @@ class PollPacer {
  public:
   static constexpr uint64_t kSpinGapNs = 3000;     // at most this between a spin's reads
   static constexpr uint64_t kSpinSpanNs = 100000;  // a spin yields once it lasted this long
-  static constexpr uint64_t kSliceNs = 1000000;    // the longest yield
+  static constexpr uint64_t kSliceNs = 2000000;    // the longest yield
 
   // A read of register `offset` that returned `value` at real time `now`; `next_change` is
   // when that register's value changes next (UINT64_MAX when nobody knows) and
