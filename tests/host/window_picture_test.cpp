@@ -15,6 +15,7 @@
 
 #include "host/host_framebuffer.h"
 #include "host/host_window_picture.h"
+#include "tests/host/window_image.h"
 
 namespace {
 
@@ -55,16 +56,7 @@ class WindowPictureTest : public testing::TestWithParam<bool> {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
-  // A pixel of the window's image as 0xRRGGBB.
-  uint32_t shown(int x, int y) const {
-    SDL_Surface* image = SDL_GetWindowSurface(window_);
-    uint32_t v = 0;
-    std::memcpy(&v, static_cast<uint8_t*>(image->pixels) + y * image->pitch + x * image->format->BytesPerPixel,
-                image->format->BytesPerPixel);
-    Uint8 r = 0, g = 0, b = 0;
-    SDL_GetRGB(v, image->format, &r, &g, &b);
-    return static_cast<uint32_t>(r) << 16 | g << 8 | b;
-  }
+  uint32_t shown(int x, int y) const { return window_pixel(window_, x, y); }
 
   // Looks at the edges of every block of window pixels the placement implies (the
   // picture's first and last pixels, its bars and a pixel's scaled copies) against the

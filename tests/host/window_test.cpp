@@ -10,6 +10,7 @@
 
 #include "host/gp2x_buttons.h"
 #include "tests/host/host_fixture.h"
+#include "tests/host/window_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -62,17 +63,8 @@ class WindowTest : public HostTest {
     SDL_PushEvent(&e);
   }
   // A pixel of the window as shown, as 0xRRGGBB. The dummy driver has no graphics card, so
-  // the window draws into its own image, read here.
-  static uint32_t shown(int x, int y) {
-    SDL_Surface* image = SDL_GetWindowSurface(window());
-    if (!image || x < 0 || y < 0 || x >= image->w || y >= image->h) return 0xDEAD;
-    uint32_t v = 0;
-    std::memcpy(&v, static_cast<uint8_t*>(image->pixels) + y * image->pitch + x * image->format->BytesPerPixel,
-                image->format->BytesPerPixel);
-    Uint8 r = 0, g = 0, b = 0;
-    SDL_GetRGB(v, image->format, &r, &g, &b);
-    return static_cast<uint32_t>(r) << 16 | g << 8 | b;
-  }
+  // the window draws into its own image.
+  static uint32_t shown(int x, int y) { return window_pixel(window(), x, y); }
   uint32_t pressed() {
     const uint32_t word = (reg16(0x1198) & 0xFF) | (reg16(0x1184) & 0xFF00) |
                           static_cast<uint32_t>(reg16(0x1186)) << 16;
