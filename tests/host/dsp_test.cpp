@@ -155,6 +155,38 @@ TEST_F(DspTest, WriterThreadIsPacedAtTheByteRate) {
   EXPECT_TRUE(ended.load());
 }
 
+// On the real clock a write that waits for room sleeps until then, and closing the device
+// wakes it at once: here the room would come 16 s on.
+TEST_F(DspTest, ClosingWakesAWriteThatWaitsOnTheRealClock) {
+  settings_.virtual_clock = false;
+  reconfigure();
+  dsp_ = gp2x::open("/dev/dsp", O_WRONLY);
+  ASSERT_GT(dsp_, 0);
+  int v = 4000;  // 4,000 bytes a second: 8-bit mono at the lowest rate
+  ASSERT_EQ(gp2x::ioctl(dsp_, SNDCTL_DSP_SPEED, &v), 0);
+  v = AFMT_U8;
+  ASSERT_EQ(gp2x::ioctl(dsp_, SNDCTL_DSP_SETFMT, &v), 0);
+  v = 0;
+  ASSERT_EQ(gp2x::ioctl(dsp_, SNDCTL_DSP_STEREO, &v), 0);
+  v = 0x20010;  // two fragments of 64 KB
+  ASSERT_EQ(gp2x::ioctl(dsp_, SNDCTL_DSP_SETFRAGMENT, &v), 0);
+  const int fd = dsp_;
+  std::atomic<int> writes{0};
+  gp2x::Thread writer;
+  ASSERT_TRUE(writer.start("writer", [fd, &writes] {
+    std::vector<uint8_t> block(65536, 0x80);
+    while (gp2x::write(fd, block.data(), block.size()) == 65536) ++writes;
+  }));
+  while (writes.load() < 2) std::this_thread::yield();  // the third write waits for room
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto closed_at = std::chrono::steady_clock::now();
+  close_dsp();
+  writer.join();
+  EXPECT_EQ(writes.load(), 2);
+  const auto waited = std::chrono::steady_clock::now() - closed_at;
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 8000);
+}
+
 // Starting the layer again closes the devices of the earlier start and waits until its
 // threads have ended, since they may still reach its clock and devices. A thread that does
 // not end is refused, with a message, rather than left with nothing under it.
