@@ -15,7 +15,6 @@
 #include "engine/graphics/zldr_png.h"
 #include "engine/net/zmod_connect.h"
 #include "seam/gp2x_seam.h"
-#include "seam/regular_file.h"
 
 ClassMain::ClassMain(const ZOLTDATA* data) : ClassZolt(data) { ResetCfg(cfg, nullptr); }
 
@@ -115,29 +114,11 @@ int ClassMain::LoadCfg() {
 
 int ClassMain::SaveCfg() {
   if (!cfgloaded || cfgleftalone) return 0;
-  errno = 0;
-  switch (::SaveCfg(cfg, CFG_FILENAME, *cfgcalls)) {
-    case CFG_SAVED:
-      return 1;
-    case CFG_SAVED_UNSYNCED:
-      // Some file systems cannot sync a folder at all: said once, not at every save.
-      if (!cfgtoldunsynced)
-        std::fprintf(stderr, "kolvo2: %s is saved, but its folder could not be synced to the disk (%s): "
-                     "a power loss soon after a save may bring back the record before it\n",
-                     CFG_FILENAME, std::strerror(errno));
-      cfgtoldunsynced = true;
-      return 1;
-    case CFG_SAVE_READONLY:
-      if (!cfgtoldreadonly)
-        std::fprintf(stderr, "kolvo2: %s is read-only: the game saves nothing to it this run\n", CFG_FILENAME);
-      cfgtoldreadonly = true;
-      return 0;
-    default:
-      // The game plays on; the player learns why the scores and settings will be gone next time.
-      std::fprintf(stderr, "kolvo2: cannot save %s: %s\n", CFG_FILENAME,
-                   errno ? regular_file_error(errno) : "the write did not complete");
-      return 0;
-  }
+  // On a failure the game plays on; the player learns why the scores and settings will be
+  // gone next time. A folder that cannot be synced (some file systems cannot sync one at
+  // all) is said once, not at every save.
+  static constexpr replace_words kCfgWords = {"kolvo2", CFG_FILENAME, "the record", "nothing", nullptr};
+  return say_replace_result(::SaveCfg(cfg, CFG_FILENAME, *cfgcalls), kCfgWords, cfgtold) ? 1 : 0;
 }
 
 int ClassMain::OnDisplayInit(int, ClassZDisplay* d) {

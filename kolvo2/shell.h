@@ -23,6 +23,7 @@
 #include "kolvo2/level.h"
 #include "kolvo2/net_highscore.h"
 #include "kolvo2/title.h"
+#include "seam/replace_file.h"
 
 class ClassMain : public ClassZolt {
  public:
@@ -90,8 +91,7 @@ class ClassMain : public ClassZolt {
   bool cfgloaded = false;     // only a configuration that was read is ever written back
   bool cfgleftalone = false;  // an unusable file that could not be set aside: never saved over
   bool cfgsaved = false;      // saved on the way out
-  bool cfgtoldreadonly = false;  // a read-only file is said once a run
-  bool cfgtoldunsynced = false;  // so is a folder that cannot be synced
+  replace_told cfgtold;       // a read-only file and a folder that cannot be synced: said once a run
 };
 
 // Creates the application object from the start data and runs it to its end (Start).

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "seam/regular_file.h"
 
@@ -156,8 +158,38 @@ int replace_file(const char* name, const void* data, size_t size, const file_cal
   while (done < size) {
     const ssize_t n = calls.write(r.fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
+    // A write that moves nothing sets no errno, and the result promises one.
+    if (n == 0) errno = EIO;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
   return finish_replace(r, done == size);
+}
+
+bool say_replace_result(int result, const replace_words& words, replace_told& told) {
+  const int error = errno;
+  switch (result) {
+    case REPLACE_SAVED:
+      return true;
+    case REPLACE_SAVED_UNSYNCED:
+      if (!told.unsynced)
+        std::fprintf(stderr, "%s: %s is saved, but its folder could not be synced to the disk (%s): a power "
+                     "loss soon after a save may bring back %s before it\n",
+                     words.program, words.file, std::strerror(error), words.contents);
+      told.unsynced = true;
+      return true;
+    case REPLACE_READONLY:
+      if (!told.readonly)
+        std::fprintf(stderr, "%s: %s is read-only: the game saves %s to it this run\n", words.program, words.file,
+                     words.unsaved);
+      told.readonly = true;
+      return false;
+    default:
+      if (words.failed)
+        std::fprintf(stderr, "%s: cannot save %s (%s): %s\n", words.program, words.failed, words.file,
+                     regular_file_error(error));
+      else
+        std::fprintf(stderr, "%s: cannot save %s: %s\n", words.program, words.file, regular_file_error(error));
+      return false;
+  }
 }

@@ -39,6 +39,12 @@
 //                   failed, which removes the temporary file (errno as the caller left
 //                   it); otherwise syncs, closes and renames. Closes the descriptor in
 //                   every case. One of the results below.
+//   say_replace_result  tells standard error what a result means, in a program's words
+//                   (replace_words), right after the replacement, errno as it left it. A
+//                   failure is said at every save; a read-only file and a folder that
+//                   cannot be synced stay so for the run and are said once, as the
+//                   caller's replace_told keeps. True for a save (REPLACE_SAVED,
+//                   REPLACE_SAVED_UNSYNCED), false otherwise.
 #pragma once
 
 #include <sys/stat.h>
@@ -91,3 +97,25 @@ int replace_file(const char* name, const void* data, size_t size,
 int begin_replace(file_replacement& r, const char* name, temporary_name temporary = temporary_name::cleared,
                   const file_calls& calls = system_file_calls());
 int finish_replace(file_replacement& r, bool written);
+
+// The words of a program's messages about its file. The messages read:
+//   "<program>: <file> is saved, but its folder could not be synced to the disk (<why>): a
+//    power loss soon after a save may bring back <contents> before it"
+//   "<program>: <file> is read-only: the game saves <unsaved> to it this run"
+//   "<program>: cannot save <failed> (<file>): <why>", or without a failed text
+//   "<program>: cannot save <file>: <why>"
+struct replace_words {
+  const char* program;   // "kolvo2"
+  const char* file;      // the name the program gave
+  const char* contents;  // what the file held before: "the record"
+  const char* unsaved;   // what a read-only file gets: "nothing"
+  const char* failed;    // what a failed save loses, or null to name the file alone
+};
+
+// What say_replace_result has said once already; the caller keeps it for the whole run.
+struct replace_told {
+  bool readonly = false;
+  bool unsynced = false;
+};
+
+bool say_replace_result(int result, const replace_words& words, replace_told& told);

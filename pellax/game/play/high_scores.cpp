@@ -20,6 +20,9 @@ int32_t hiscore_music_pending = 1;
 namespace {
 
 constexpr const char* kScoreFile = "pellax.dat";
+constexpr replace_words kScoreWords = {"pellax", kScoreFile, "the table", "no high scores", "the high scores"};
+// What stays true for the whole run is said once; a failure, at every save.
+replace_told score_told;
 constexpr char kCycle[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-. ";
 constexpr int kCycleLength = sizeof kCycle - 1;
 
@@ -127,30 +130,8 @@ int32_t save_high_scores(const file_calls& calls) {
     data[4 + 8 * i + 3] = 0;
     put32(data + 8 + 8 * i, t.scores[i]);
   }
-  errno = 0;
-  // What stays true for the whole run is said once; a failure, at every save.
-  static bool told_readonly = false;
-  static bool told_unsynced = false;
-  switch (replace_file(kScoreFile, data, size_t(4 + 8 * count), calls)) {
-    case REPLACE_SAVED:
-      return 0;
-    case REPLACE_SAVED_UNSYNCED:
-      if (!told_unsynced)
-        std::fprintf(stderr, "pellax: %s is saved, but its folder could not be synced to the disk (%s): a power "
-                     "loss soon after a save may bring back the table before it\n",
-                     kScoreFile, std::strerror(errno));
-      told_unsynced = true;
-      return 0;
-    case REPLACE_READONLY:
-      if (!told_readonly)
-        std::fprintf(stderr, "pellax: %s is read-only: the game saves no high scores to it this run\n", kScoreFile);
-      told_readonly = true;
-      return -1;
-    default:
-      std::fprintf(stderr, "pellax: cannot save the high scores (%s): %s\n", kScoreFile,
-                   errno ? regular_file_error(errno) : "the write did not complete");
-      return -1;
-  }
+  const int result = replace_file(kScoreFile, data, size_t(4 + 8 * count), calls);
+  return say_replace_result(result, kScoreWords, score_told) ? 0 : -1;
 }
 
 char step_initial(char c, int32_t direction) {
