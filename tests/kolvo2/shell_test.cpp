@@ -24,6 +24,7 @@
 #include "kolvo2/shell.h"
 #include "tests/kolvo2/refusing_cfg_calls.h"
 #include "tests/kolvo2/screens_fixture.h"
+#include "tests/support/folder_sync_calls.h"
 
 namespace {
 
@@ -198,11 +199,7 @@ TEST_F(Shell, AReadOnlyRecordOrAFolderThatCannotBeSyncedIsSaidOncePerRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ClassMain game{nullptr};
-    CFGFILECALLS calls = CfgSystemCalls();
-    calls.fsync = [](int fd) {
-      struct stat st;
-      return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? (errno = EINVAL, -1) : fsync(fd);
-    };
+    const CFGFILECALLS calls = FolderSyncCalls::With(CfgSystemCalls(), EINVAL);
     game.cfgcalls = &calls;
     ASSERT_EQ(chmod(record.c_str(), c.readonly ? 0444 : 0644), 0);
     const std::vector<uint8_t> before = SavedFile();

@@ -20,6 +20,7 @@
 
 #include "seam/replace_file.h"
 #include "tests/engine/core/file_size_limit.h"
+#include "tests/support/folder_sync_calls.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -53,26 +54,6 @@ mode_t CurrentUmask() {
   umask(mask);
   return mask;
 }
-
-// The real calls, with the folders synced told apart: a folder's sync can be refused (some
-// file systems cannot) and is noted either way.
-struct FolderSyncCalls {
-  static inline int refuse = 0;  // the errno of a folder's sync; 0: the system's
-  static inline std::vector<std::pair<dev_t, ino_t>> synced;
-  static int Fsync(int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return ::fsync(fd);
-    synced.emplace_back(st.st_dev, st.st_ino);
-    return refuse ? (errno = refuse, -1) : ::fsync(fd);
-  }
-  static file_calls Calls(int refusal) {
-    refuse = refusal;
-    synced.clear();
-    file_calls calls = system_file_calls();
-    calls.fsync = Fsync;
-    return calls;
-  }
-};
 
 // A character device like the system's null device, made inside the test's folder: the
 // routine must refuse it, never replace it. Without the right to make one (not root), a

@@ -18,6 +18,7 @@
 #include "pellax/game/play/messages.h"
 #include "tests/pellax/game/game_fixture.h"
 #include "tests/support/fifo_guard.h"
+#include "tests/support/folder_sync_calls.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -232,16 +233,6 @@ TEST_F(ScoreFileTest, InitialsWithoutANulEndAtTheirFourthByte) {
   EXPECT_EQ(read()[7], '\0');
 }
 
-// The system's calls, with a folder's sync refused when asked (some file systems cannot).
-struct FolderSync {
-  static inline bool refuse = false;
-  static int Fsync(int fd) {
-    struct stat st;
-    if (refuse && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return errno = EINVAL, -1;
-    return ::fsync(fd);
-  }
-};
-
 // What the save adds to the routine that replaces the file (whose own tests try what stands
 // at the names, the disk and the folder): its result, and its words on stderr. A read-only
 // table and a folder that cannot be synced stay so for the run and are said once; a failure
@@ -273,9 +264,7 @@ TEST_F(ScoreFileTest, EachOutcomeOfASaveIsSaidAsTheGameSaysIt) {
     ASSERT_EQ(std::system("rm -rf pellax.dat"), 0);
     write(old);
     c.lay();
-    file_calls calls = system_file_calls();
-    FolderSync::refuse = c.refusesync;
-    calls.fsync = FolderSync::Fsync;
+    const file_calls calls = FolderSyncCalls::Calls(c.refusesync ? EINVAL : 0);
     high_score_table.count = 0;
     insert_high_score("NEW", 900);
     testing::internal::CaptureStderr();
