@@ -388,10 +388,11 @@ int ClassZFile::NewBeside(ClassZFile& out, const uint16_t* finalname) {
   return 1;
 }
 
-// finalname is the name NewBeside was given: the replacement knows the file it replaces
-// (the one a link leads to).
-int ClassZFile::CommitAs(const uint16_t* /*finalname*/, bool written) {
-  int ok = written && SyncToDisk();
+// The replacement knows the file it replaces (the one a link leads to), and syncs it to
+// the disk itself: here the bytes stdio holds only have to reach the descriptor.
+int ClassZFile::CommitAs(bool written) {
+  int ok = written && fileopen;
+  if (ok && (std::fflush(stream) != 0 || std::ferror(stream))) ok = SystemFailure();
   if (stream && std::fclose(stream) != 0 && ok) ok = SystemFailure();
   stream = nullptr;
   // A folder that could not be synced leaves the new file in place: a save all the same.

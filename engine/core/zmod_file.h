@@ -261,12 +261,13 @@ class ClassZFile {
   // version is written into a new file beside it, "<name>_tmp" or, when a file of that
   // name exists, "<name>_tmp2" and so on (NewBeside; existing files are never touched),
   // then made the file by one rename once every byte has reached the disk (CommitAs on the
-  // new file's object). When it was not all written, or the sync or the rename fails, the
-  // temporary file is removed and the old file stays as it was. A read-only file fails with
-  // EACCES; a link is written through.
-  int SyncToDisk();
+  // new file's object, which replaces the file NewBeside was given). When it was not all
+  // written, or the sync or the rename fails, the temporary file is removed and the old
+  // file stays as it was. A read-only file fails with EACCES; a link is written through.
   int NewBeside(ClassZFile& out, const uint16_t* finalname);
-  int CommitAs(const uint16_t* finalname, bool written);
+  int CommitAs(bool written);
+  // Flushes the stream and syncs the open file to the disk: 1, or 0 with the system error.
+  int SyncToDisk();
   int CopyTo(ClassZFile& out, uint32_t from, uint32_t length);
   struct PackNewEntry;
   struct PackChange;

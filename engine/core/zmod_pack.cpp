@@ -545,7 +545,7 @@ int ClassZFile::PackExtractFile(const uint16_t* folder, uint32_t index, bool ove
   if (result != ZPK_OK) return result;
   // Written beside the target and renamed over it: a failed write neither leaves a
   // half-written file nor loses the one it was to replace.
-  if (!NewBeside(out, target) || !out.CommitAs(target, size == 0 || out.Write(data, size))) {
+  if (!NewBeside(out, target) || !out.CommitAs(size == 0 || out.Write(data, size))) {
     KeepError(out);
     result = ZPK_FAILED;
   }
@@ -716,7 +716,7 @@ int ClassZFile::WriteNewEntry(ClassZFile& out, const PackNewEntry& e, uint64_t& 
 int ClassZFile::FinishPackRewrite(ClassZFile& out, bool written) {
   uint16_t packname[ZFILE_NAME_CAPACITY];
   ClassZStd::StrCpy(packname, ownname, ZFILE_NAME_CAPACITY);
-  if (!out.CommitAs(packname, written)) {
+  if (!out.CommitAs(written)) {
     KeepError(out);
     return 0;
   }
