@@ -42,15 +42,12 @@ uint32_t Input::held() const {
 void Input::frame_done() {
   std::lock_guard<std::mutex> lock(mutex_);
   ++frames_;
+  end_holds(holding_);
 }
 
 // Under the mutex. A button whose last change the program has not yet seen through keeps
 // what it shows, and the change waits its turn.
 void Input::change(uint32_t level) {
-  uint32_t over = 0;
-  for (uint32_t h = holding_; h; h &= h - 1)
-    if (read_in_frame_[__builtin_ctz(h)] != frames_) over |= 1u << __builtin_ctz(h);
-  end_holds(over);
   for (uint32_t toggled = level ^ level_; toggled; toggled &= toggled - 1) {
     const int b = __builtin_ctz(toggled);
     const uint32_t bit = 1u << b;
@@ -94,11 +91,6 @@ uint32_t Input::read(uint32_t bits, uint64_t now_ns) {
   std::lock_guard<std::mutex> lock(mutex_);
   take_script(now_ns);
   last_read_ns_ = now_ns;
-  // Holds of this port's buttons from an earlier frame are over.
-  uint32_t ended = 0;
-  for (uint32_t h = holding_ & bits; h; h &= h - 1)
-    if (read_in_frame_[__builtin_ctz(h)] != frames_) ended |= 1u << __builtin_ctz(h);
-  end_holds(ended);
   const uint32_t seen = shown_ & bits;
   const uint32_t delivered = unread_ & bits;
   unread_ &= ~delivered;
@@ -109,7 +101,6 @@ uint32_t Input::read(uint32_t bits, uint64_t now_ns) {
     return seen;
   }
   holding_ |= delivered;
-  for (uint32_t d = delivered; d; d &= d - 1) read_in_frame_[__builtin_ctz(d)] = frames_;
   return seen;
 }
 

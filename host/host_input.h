@@ -21,8 +21,8 @@ bool parse_button_script(const std::string& text, std::vector<ScriptEvent>* even
                          std::string* error);
 
 // What the program reads of the buttons. Each change of a button is shown to the program
-// until it has read it, on the port that carries that button, and then for the rest of the
-// frame it read it in, however long that frame runs: a key tapped between two reads (a
+// until it has read it, on the port that carries that button, and then to the end of the
+// frame it was read in, however long that frame runs: a key tapped between two reads (a
 // quick tap, a tool sending keys, a frame that came late or spent a second loading) still
 // reaches a game that looks once a frame, or one that reads the port several times a frame
 // and acts on a later read; a quick second press is a press of its own. A button held
@@ -42,7 +42,8 @@ class Input {
   // A read, at time now, of the port that carries the buttons `bits`: those of them the
   // program sees pressed.
   uint32_t read(uint32_t bits, uint64_t now_ns);
-  // The program completed a frame.
+  // The program completed a frame: the changes read in it are seen through, and such a
+  // button with a change waiting shows that change.
   void frame_done();
 
  private:
@@ -57,10 +58,9 @@ class Input {
   uint32_t level_ = 0;    // what is pressed now: scripted_ | held_
   uint32_t shown_ = 0;    // what reads deliver
   uint32_t unread_ = 0;   // changed in shown_, and no read of its port has delivered it yet
-  uint32_t holding_ = 0;  // delivered, and kept for the rest of the frame it was read in
-  uint64_t frames_ = 0;
+  uint32_t holding_ = 0;  // delivered, and kept to the end of the frame it was read in
+  uint64_t frames_ = 0;   // frames completed; before the first, a read holds nothing
   uint64_t last_read_ns_ = 0;
-  uint64_t read_in_frame_[32] = {};  // the frame each held button was delivered in
   uint8_t waiting_[32] = {};  // changes of each button not yet shown
 };
 
