@@ -118,16 +118,26 @@ struct Measured {
   bool state_known = false, asleep = false;
 };
 
+// A small file of the kernel's, read whole into `text` and NUL-ended: its length, or 0 where
+// it cannot be read or is empty. It allocates and formats nothing, as a signal handler calls
+// it (through waited_for_processor_ns).
+template <size_t N>
+size_t read_small_file(const char* path, char (&text)[N]) {
+  static_assert(N > 1, "room for at least one character and the NUL");
+  text[0] = '\0';
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const ssize_t n = ::read(fd, text, N - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  return static_cast<size_t>(n);
+}
+
 bool read_task_file(long tid, const char* name, char (&text)[512]) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/self/task/%ld/%s", tid, name);
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  if (n <= 0) return false;
-  text[n] = '\0';
-  return true;
+  return read_small_file(path, text) != 0;
 }
 
 Measured measure(const Participant& p) {
@@ -155,11 +165,8 @@ uint64_t waited_for_processor_ns(long tid) {
   char path[64] = "/proc/self/schedstat";
   if (tid != 0) std::snprintf(path, sizeof path, "/proc/self/task/%ld/schedstat", tid);
   char text[128];  // processor time, time runnable, slices
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  ssize_t i = 0;
+  const size_t n = read_small_file(path, text);
+  size_t i = 0;
   while (i < n && text[i] != ' ') ++i;
   uint64_t value = 0;
   for (++i; i < n && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + static_cast<uint64_t>(text[i] - '0');
