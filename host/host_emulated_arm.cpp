@@ -1,8 +1,6 @@
 // What both engines of host_emulated_arm.h do at a fault and at a pass end.
 #include "host/host_emulated_arm.h"
 
-#include "host/host_emulated_arm_engine.h"
-
 namespace gp2x::host {
 
 void EmulatedArm::stop_with(std::string what) {
@@ -12,12 +10,13 @@ void EmulatedArm::stop_with(std::string what) {
 }
 
 EmulatedArm::Pass EmulatedArm::end_pass(uint32_t r0) {
-  const Pass pass = emulated_arm::pass_result(r0);
-  if (pass == Pass::kEnded) {
-    over_ = true;
-    last_ = pass;
-  }
-  return pass;
+  // The pass end's r0 once the program has ended (the header of host_emulated_arm.h says
+  // what each value means).
+  constexpr uint32_t kResultEnded = 2;
+  if (r0 != kResultEnded) return r0 ? Pass::kWorked : Pass::kIdle;
+  over_ = true;
+  last_ = Pass::kEnded;
+  return last_;
 }
 
 }  // namespace gp2x::host

@@ -13,12 +13,14 @@
 #include <dynarmic/interface/A32/a32.h>
 #include <dynarmic/interface/A32/config.h>
 #include <dynarmic/interface/A32/coprocessor.h>
+#include <dynarmic/interface/halt_reason.h>
 
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <optional>
 
+#include "host/host_emulated_arm.h"
 #include "host/host_emulated_arm_engine.h"
 
 namespace gp2x::host {
@@ -86,10 +88,9 @@ struct EmulatedArm::Engine final : Dynarmic::A32::UserCallbacks {
   std::unique_ptr<Pages> pages;
   std::shared_ptr<SystemControl> system_control = std::make_shared<SystemControl>();
   std::unique_ptr<Dynarmic::A32::Jit> jit;
-  // The run under way: its ticks, the ticks it has used, a fault or a pass end it met.
+  // The run under way: its ticks, the ticks it has used, a fault it met.
   uint64_t run_ticks = 0, used = 0;
   std::string pending_fault;
-  bool pass_ended = false;
   std::atomic<bool> abandoned{false};
 
   uint32_t pc() const { return jit->Regs()[15]; }
@@ -147,12 +148,8 @@ struct EmulatedArm::Engine final : Dynarmic::A32::UserCallbacks {
   void CallSVC(std::uint32_t number) override {
     // The interrupt's own address: the recompiler has moved the PC past it.
     const uint32_t at = pc() - 4;
-    if (at == kPassEndAddress && number == (kPassEndCall & 0xFFFFFF)) {
-      pass_ended = true;
-      jit->HaltExecution(kHaltPassEnd);
-    } else {
-      fail("a software interrupt at " + hex(at));
-    }
+    if (at == kPassEndAddress && number == (kPassEndCall & 0xFFFFFF)) jit->HaltExecution(kHaltPassEnd);
+    else fail("a software interrupt at " + hex(at));
   }
   void ExceptionRaised(VAddr address, Dynarmic::A32::Exception exception) override {
     using Dynarmic::A32::Exception;
@@ -161,7 +158,7 @@ struct EmulatedArm::Engine final : Dynarmic::A32::UserCallbacks {
       case Exception::UndefinedInstruction:
       case Exception::UnpredictableInstruction:
       case Exception::DecodeError: fail(undefined_instruction(address)); break;
-      default: fail("exception " + std::to_string(int(exception)) + " at " + hex(address)); break;
+      default: fail(exception_fault(unsigned(exception), address)); break;
     }
   }
 
@@ -224,11 +221,10 @@ EmulatedArm::Pass EmulatedArm::run_pass(uint64_t limit) {
   if (over_) return last_;
   e.pending_fault.clear();
   e.pending_access.reset();
-  e.pass_ended = false;
   uint64_t spent = 0;
   for (;;) {
     if (e.abandoned) {
-      stop_with(std::string(kStopFromMainCore) + " (instruction at " + hex(e.pc()) + ")");
+      stop_with(at_instruction(kStopFromMainCore, e.pc()));
       return last_;
     }
     if (limit && spent >= limit) {
@@ -237,7 +233,7 @@ EmulatedArm::Pass EmulatedArm::run_pass(uint64_t limit) {
     }
     e.used = 0;
     e.run_ticks = limit ? std::min(kTicksPerRun, limit - spent) : kTicksPerRun;
-    e.jit->Run();
+    const HaltReason why = e.jit->Run();
     spent += e.used;
     if (e.pending_access) {
       stop_with(access_fault(e.pending_access->what, e.pending_access->address, e.pending_access->bytes, e.pc()));
@@ -247,7 +243,7 @@ EmulatedArm::Pass EmulatedArm::run_pass(uint64_t limit) {
       stop_with(e.pending_fault);
       return last_;
     }
-    if (e.pass_ended) break;
+    if (Has(why, kHaltPassEnd)) break;
   }
   // The pass-end routine only returns: done here, so the next run starts past it.
   e.jit->Regs()[15] = e.jit->Regs()[14] & ~1u;

@@ -1,12 +1,10 @@
 // What both engines of host_emulated_arm.h share: the core's memory layout as the program
-// sees it, how a pass end is read, and the words of the faults they name.
+// sees it, and the words of the faults they name.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-#include "host/host_emulated_arm.h"
 
 namespace gp2x::host::emulated_arm {
 
@@ -20,15 +18,16 @@ inline std::string hex(uint64_t v) {
   return text;
 }
 
-// The pass end's r0 (the header of host_emulated_arm.h says what each value means).
-inline EmulatedArm::Pass pass_result(uint32_t r0) {
-  if (r0 == 2) return EmulatedArm::Pass::kEnded;
-  return r0 ? EmulatedArm::Pass::kWorked : EmulatedArm::Pass::kIdle;
+// Where the core stood when the fault stopped it.
+inline std::string instruction_at(uint32_t pc) { return "instruction at " + hex(pc); }
+// What stopped the core, then where it stood: "... (instruction at 0x...)".
+inline std::string at_instruction(const std::string& what, uint32_t pc) {
+  return what + " (" + instruction_at(pc) + ")";
 }
 
 inline std::string access_fault(const char* what, uint64_t address, int size, uint32_t pc) {
-  return std::string(what) + " (" + std::to_string(size) + " bytes at " + hex(address) + ", instruction at " +
-         hex(pc) + ")";
+  return std::string(what) + " (" + std::to_string(size) + " bytes at " + hex(address) + ", " + instruction_at(pc) +
+         ")";
 }
 
 constexpr const char* kReadOutside = "a read outside its memory";
@@ -38,10 +37,14 @@ constexpr const char* kWriteProtected = "a write into its own vectors and start-
 constexpr const char* kStopFromMainCore = "a stop from the main core";
 
 inline std::string undefined_instruction(uint32_t pc) { return "an undefined instruction at " + hex(pc); }
+// An exception the program does not take, by the engine's own number for it.
+inline std::string exception_fault(unsigned number, uint32_t pc) {
+  return "exception " + std::to_string(number) + " at " + hex(pc);
+}
 
 // `bound`: what the engine counted ("1000000 instructions").
 inline std::string over_limit(const std::string& bound, uint32_t pc) {
-  return "a pass that did not end within " + bound + " (instruction at " + hex(pc) + ")";
+  return at_instruction("a pass that did not end within " + bound, pc);
 }
 
 }  // namespace gp2x::host::emulated_arm

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/host_emulated_arm.h"
 #include "host/host_emulated_arm_engine.h"
 
 namespace gp2x::host {
@@ -55,7 +56,6 @@ struct EmulatedArm::Engine {
   std::condition_variable watch_changed;
   bool watching = false, watch_quit = false, abandoned = false, timed_out = false;
   bool stop_asked = false;  // the pass under way has been asked to stop
-  uint64_t limit = 0;
   clockid_t pass_clock{};  // the processor time of the thread that runs the pass
   std::chrono::nanoseconds pass_started{}, allowed{};
   bool watch_armed = false;  // the watchdog sleeps towards watch_armed_until, not for a pass
@@ -93,7 +93,7 @@ struct EmulatedArm::Engine {
     return false;
   }
   static void exception(uc_engine* uc, uint32_t number, void* user) {
-    static_cast<Engine*>(user)->pending_fault = "exception " + std::to_string(number) + " at " + hex(read_reg(uc, UC_ARM_REG_PC));
+    static_cast<Engine*>(user)->pending_fault = exception_fault(number, read_reg(uc, UC_ARM_REG_PC));
     uc_emu_stop(uc);
   }
   static void count(uc_engine*, uint64_t, uint32_t, void* user) { ++static_cast<Engine*>(user)->arm.instructions_; }
@@ -234,7 +234,6 @@ EmulatedArm::Pass EmulatedArm::run_pass(uint64_t limit) {
     e.allowed = std::chrono::nanoseconds(limit * (1'000'000'000 / kLimitInstructionsPerSecond));
     const auto now = std::chrono::steady_clock::now();
     e.deadline = limit ? now + e.allowed : now + std::chrono::hours(24 * 365);
-    e.limit = limit;
     e.timed_out = false;
     e.stop_asked = false;
     e.watching = true;
@@ -265,8 +264,7 @@ EmulatedArm::Pass EmulatedArm::run_pass(uint64_t limit) {
     // Stopped from outside: never resumed (see above).
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(e.allowed).count();
     stop_with(timed_out ? over_limit(std::to_string(ms) + " ms of processor time", pc)
-                          : std::string(abandoned ? kStopFromMainCore : "an unexplained stop") +
-                                " (instruction at " + hex(pc) + ")");
+                        : at_instruction(abandoned ? kStopFromMainCore : "an unexplained stop", pc));
     return last_;
   }
   // The pass-end routine only returns: done here, so the next run starts past it.
