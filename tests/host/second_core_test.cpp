@@ -29,6 +29,13 @@ constexpr uint32_t kReset = 0x3B48, kClock = 0x0904;
 // machine.
 constexpr int kEventWaitMs = 120'000;
 
+// Waits (bounded by kEventWaitMs) until `happened` holds, and says whether it does. It waits
+// for an event of the core's thread; it times nothing.
+bool eventually(const std::function<bool()>& happened) {
+  for (int i = 0; i < kEventWaitMs && !happened(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return happened();
+}
+
 // ARM instructions, enough for the little programs below.
 uint32_t branch(uint32_t from, uint32_t to, bool link = false, uint32_t cond = 0xE) {
   return cond << 28 | (link ? 0x0B000000u : 0x0A000000u) | (((to - (from + 8)) / 4) & 0xFFFFFF);
@@ -256,8 +263,7 @@ TEST_F(SecondCoreTest, OnARealClockTheCoreRunsByItselfUntilHeldOrEnded) {
   upload(counting_program());
   box().work_left = 1000;
   release();
-  // Wait (bounded) for the thread to have run; this waits for an event, it times nothing.
-  for (int i = 0; i < kEventWaitMs && box().passes < 1000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  eventually([&] { return box().passes >= 1000; });  // the thread has run
   EXPECT_GE(box().passes, 1000u);
   hold();
   const uint32_t passes = box().passes;
@@ -266,16 +272,13 @@ TEST_F(SecondCoreTest, OnARealClockTheCoreRunsByItselfUntilHeldOrEnded) {
   // A program that ends by itself leaves the core not running.
   release();
   box().ended = 1;
-  for (int i = 0; i < kEventWaitMs && host::second_core_running(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  eventually([] { return !host::second_core_running(); });
   EXPECT_FALSE(host::second_core_running());
 }
 
-// Waits (bounded) until the core has made more than `passes` passes; this waits for an
-// event, it times nothing.
+// Whether the core makes more than `passes` passes, waited for as eventually() does.
 bool passes_exceed(const Mailbox& box, uint32_t passes) {
-  for (int i = 0; i < kEventWaitMs && box.passes <= passes; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return box.passes > passes;
+  return eventually([&] { return box.passes > passes; });
 }
 
 TEST_F(SecondCoreTest, OnARealClockAnIdleCoreSleepsUntilSomethingMayHaveGivenItWork) {
@@ -351,10 +354,8 @@ TEST_F(SecondCoreTest, AParkDuringALongPassLeavesWhatItComputesExact) {
       w += sum;
     }
   release();
-  // Wait (bounded) until the pass is under way: its first store has landed. This waits for
-  // an event, it times nothing.
-  for (int i = 0; i < kEventWaitMs && words[kData / 4] == first && !words[kDone / 4]; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The pass is under way once its first store has landed.
+  eventually([&] { return words[kData / 4] != first || words[kDone / 4] != 0; });
   set_reg16(kClock, reg16(kClock) & ~1);
   EXPECT_FALSE(host::second_core_running());
   ASSERT_EQ(words[kDone / 4], 1u);
