@@ -51,13 +51,11 @@ constexpr Uint64 kPumpEveryMs = 4;
 
 class SdlWindow : public Frontend {
  public:
-  // `renderer` is null where the picture is drawn into the window's own image.
-  SdlWindow(SDL_Window* window, SDL_Renderer* renderer, std::unique_ptr<WindowPicture> picture)
-      : window_(window), renderer_(renderer), picture_(std::move(picture)) {}
+  SdlWindow(SDL_Window* window, std::unique_ptr<WindowPicture> picture)
+      : window_(window), picture_(std::move(picture)) {}
   ~SdlWindow() override {
     for (const Pad& p : pads_) SDL_GameControllerClose(p.controller);
-    picture_.reset();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    picture_.reset();  // before the window it draws into
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
   }
@@ -221,7 +219,6 @@ class SdlWindow : public Frontend {
   }
 
   SDL_Window* window_;
-  SDL_Renderer* renderer_;
   std::unique_ptr<WindowPicture> picture_;
   std::vector<uint8_t> shown_;  // the framebuffer's bytes last shown
   FbFormat shown_format_;
@@ -293,7 +290,6 @@ std::unique_ptr<Frontend> make_sdl_window(int scale, std::string* error) {
   // since one that had a renderer cannot give its image.
   if (!picture) {
     if (renderer) SDL_DestroyRenderer(renderer);
-    renderer = nullptr;
     if (window) SDL_DestroyWindow(window);
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the image itself, not a texture of it
     window = open();
@@ -306,7 +302,7 @@ std::unique_ptr<Frontend> make_sdl_window(int scale, std::string* error) {
     return nullptr;
   }
   SDL_ShowWindow(window);
-  return std::make_unique<SdlWindow>(window, renderer, std::move(picture));
+  return std::make_unique<SdlWindow>(window, std::move(picture));
 }
 
 }  // namespace gp2x::host

@@ -33,7 +33,10 @@ class TexturePicture : public WindowPicture {
  public:
   TexturePicture(SDL_Renderer* renderer, SDL_Texture* texture, Uint32 format)
       : renderer_(renderer), texture_(texture), format_(format) {}
-  ~TexturePicture() override { SDL_DestroyTexture(texture_); }
+  ~TexturePicture() override {
+    SDL_DestroyTexture(texture_);
+    SDL_DestroyRenderer(renderer_);
+  }
 
   void show(const uint8_t* fb, const FbFormat& format) override {
     void* texels = nullptr;

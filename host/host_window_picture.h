@@ -26,8 +26,9 @@ class WindowPicture {
   virtual void refresh() = 0;
 };
 
-// The picture through `renderer`, which draws into `window` and is left to the caller.
-// Null (SDL_GetError says why) if the renderer cannot make the texture.
+// The picture through `renderer`, which draws into `window`; the picture owns the renderer
+// from then on. Null (SDL_GetError says why, and the renderer is still the caller's) if the
+// renderer cannot make the texture.
 std::unique_ptr<WindowPicture> make_texture_picture(SDL_Window* window, SDL_Renderer* renderer);
 
 // The picture in the window's own image (SDL_GetWindowSurface), so the window must have no

@@ -31,9 +31,9 @@ class WindowPictureTest : public testing::TestWithParam<bool> {
     window_ = SDL_CreateWindow("picture", 0, 0, 640, 480, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     ASSERT_NE(window_, nullptr) << SDL_GetError();
     if (texture()) {
-      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-      ASSERT_NE(renderer_, nullptr) << SDL_GetError();
-      picture_ = gp2x::host::make_texture_picture(window_, renderer_);
+      SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      ASSERT_NE(renderer, nullptr) << SDL_GetError();
+      picture_ = gp2x::host::make_texture_picture(window_, renderer);
     } else {
       picture_ = gp2x::host::make_surface_picture(window_);
     }
@@ -50,8 +50,7 @@ class WindowPictureTest : public testing::TestWithParam<bool> {
     gp2x::host::framebuffer_to_rgb(fb_.data(), FbFormat{}, rgb_.data());
   }
   void TearDown() override {
-    picture_.reset();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    picture_.reset();  // with the renderer it owns
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
@@ -87,7 +86,6 @@ class WindowPictureTest : public testing::TestWithParam<bool> {
   }
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<gp2x::host::WindowPicture> picture_;
   std::vector<uint8_t> fb_, rgb_;
 };
