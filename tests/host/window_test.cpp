@@ -27,15 +27,6 @@ class WindowTest : public HostTest {
     settings_.scale = 2;
     settings_.quit_guard_ms = 0;  // the test process goes on after the window is closed
     HostTest::SetUp();
-    fb0_ = gp2x::open("/dev/fb0", O_RDWR);
-    ASSERT_GT(fb0_, 0);
-  }
-  // Starts the layer again with settings_, with a new window.
-  void restart() {
-    gp2x::close(fb0_);
-    reconfigure();
-    fb0_ = gp2x::open("/dev/fb0", O_RDWR);
-    ASSERT_GT(fb0_, 0);
   }
   // The layer's window (one at a time; each start makes a new one).
   static SDL_Window* window() {
@@ -48,7 +39,6 @@ class WindowTest : public HostTest {
     return nullptr;
   }
   void TearDown() override {
-    gp2x::close(fb0_);
     host::configure(quiet_settings());  // closes the window
     HostTest::TearDown();
   }
@@ -70,7 +60,6 @@ class WindowTest : public HostTest {
                           static_cast<uint32_t>(reg16(0x1186)) << 16;
     return ~word & b::kAll;
   }
-  int fb0_ = 0;
 };
 
 TEST_F(WindowTest, OpensAndShowsFrames) {
@@ -97,7 +86,7 @@ TEST_F(WindowTest, ShowsTheFramebuffersColoursInEveryFormat) {
     SCOPED_TRACE(std::to_string(c.bpp) + " bits, " + std::to_string(c.xres_virtual) + " wide");
     settings_.fb_bpp = c.bpp;
     settings_.fb_xres_virtual = c.xres_virtual;
-    restart();
+    reconfigure();  // the layer again, with this framebuffer
     const int bytes = c.bpp / 8, line = c.xres_virtual * bytes;
     const int spots[][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {319, 239}};
     int n = 0;
@@ -281,7 +270,7 @@ TEST_F(WindowTest, TheScaleFitsTheDisplay) {
   for (const Case& c : cases) {
     settings_.scale = c.scale;
     testing::internal::CaptureStderr();
-    restart();
+    reconfigure();  // a new window at this scale
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.note) << c.scale;
     int w = 0, h = 0;
     SDL_GetWindowSize(window(), &w, &h);
