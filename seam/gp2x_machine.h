@@ -2,8 +2,9 @@
 // memory that "/dev/mem" maps, the byte offsets of every register that code here reads or
 // writes, the bits those registers carry, the framebuffers, the free-running timer's rate
 // and the button word made from the input ports. The programs on the console, the host
-// layer that stands in for the machine on a PC, the second core's program and the tools all
-// take these names from here; none writes one of these numbers itself.
+// layer that stands in for the machine on a PC, the second core's program, the tools and the
+// benchmarks all take these names from here; none writes one of these numbers itself. Only
+// the tests write some of them out as numbers, to check the names against the machine.
 //
 // Plain constants over <cstdint> and nothing else, so that the second core's freestanding
 // build (no C++ library) includes this file as well.

@@ -10,13 +10,23 @@
 #include <vector>
 
 #include "host/gp2x_host.h"
-#include "seam/gp2x_seam.h"
 #include "host/host_frontend.h"
 #include "host/host_settings.h"
+#include "seam/gp2x_machine.h"
+#include "seam/gp2x_seam.h"
 
 namespace {
 
-constexpr size_t kFrameBytes = 320 * 240 * 2;
+namespace machine = gp2x::machine;
+namespace blit = machine::blit;
+using gp2x::host::kScreenHeight;
+using gp2x::host::kScreenWidth;
+
+constexpr size_t kFrameBytes = machine::kFramebufferBytes;
+constexpr uint32_t kLineBytes = kScreenWidth * 2;
+// The destination control word that the shooter's fills write: kBlitUpperHalf is clear, so
+// the first pixel is the low half of its word.
+constexpr uint32_t kFillDstControl = 0x20;
 
 void BM_MemcpyFrame(benchmark::State& state) {
   std::vector<uint8_t> src(kFrameBytes, 7), dst(kFrameBytes);
@@ -51,7 +61,7 @@ void BM_PresentToWindow(benchmark::State& state) {
 BENCHMARK(BM_PresentToWindow)->Args({1, 0})->Args({3, 0})->Args({3, 1});
 
 void BM_FramebufferToRgb(benchmark::State& state) {
-  std::vector<uint8_t> fb(kFrameBytes, 0x5A), rgb(320 * 240 * 3);
+  std::vector<uint8_t> fb(kFrameBytes, 0x5A), rgb(kScreenWidth * kScreenHeight * 3);
   gp2x::host::FbFormat format;
   for (auto _ : state) {
     gp2x::host::framebuffer_to_rgb(fb.data(), format, rgb.data());
@@ -66,20 +76,22 @@ void BM_BlitterFillScreen(benchmark::State& state) {
   settings.poll_ns = 0;
   gp2x::host::configure(settings);
   const int mem = gp2x::open("/dev/mem", O_RDWR);
-  auto* regs = static_cast<uint8_t*>(gp2x::mmap(nullptr, 0x10000, PROT_READ | PROT_WRITE, MAP_SHARED, mem, 0xC0000000));
-  auto* blit = static_cast<uint8_t*>(gp2x::mmap(nullptr, 0x100, PROT_READ | PROT_WRITE, MAP_SHARED, mem, 0xE0020000));
-  gp2x::poke16(regs + 0x0904, 0x400);
+  auto* regs = static_cast<uint8_t*>(gp2x::mmap(nullptr, machine::kRegisterSize, PROT_READ | PROT_WRITE,
+                                                 MAP_SHARED, mem, machine::kRegisterPhys));
+  auto* engine = static_cast<uint8_t*>(gp2x::mmap(nullptr, machine::kBlitterSize, PROT_READ | PROT_WRITE,
+                                                   MAP_SHARED, mem, machine::kBlitterPhys));
+  gp2x::poke16(regs + machine::reg::kClockEnable, machine::kClock2D);
   const uint32_t phys = gp2x::host::framebuffer_phys(0);
   uint16_t colour = 0;
   for (auto _ : state) {
-    while (gp2x::peek32(blit + 0x34) & 1) {
+    while (gp2x::peek32(engine + blit::kRun) & machine::kBlitRun) {
     }
-    gp2x::poke32(blit + 0x00, 0x20);
-    gp2x::poke32(blit + 0x04, phys);
-    gp2x::poke32(blit + 0x08, 640);
-    gp2x::poke32(blit + 0x24, ++colour);
-    gp2x::poke32(blit + 0x2C, 240u << 16 | 320u);
-    gp2x::poke32(blit + 0x34, 1);
+    gp2x::poke32(engine + blit::kDstControl, kFillDstControl);
+    gp2x::poke32(engine + blit::kDstAddress, phys);
+    gp2x::poke32(engine + blit::kDstStride, kLineBytes);
+    gp2x::poke32(engine + blit::kForeground, ++colour);
+    gp2x::poke32(engine + blit::kSize, uint32_t(kScreenHeight) << 16 | uint32_t(kScreenWidth));
+    gp2x::poke32(engine + blit::kRun, machine::kBlitRun);
     benchmark::DoNotOptimize(gp2x::host::framebuffer(0));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
