@@ -114,7 +114,7 @@ endfunction()
 # project_data_maker_path(VAR target): the command with which tests run a data generator
 # only to lay out the data they then play on: in a cross build given GP2X_HOST_TOOLS, the
 # same generator built for this machine, as the build makes its own data (the same bytes,
-# made a hundred times faster than emulated); otherwise as project_program_path. A test of
+# made many times faster than emulated); otherwise as project_program_path. A test of
 # the generator itself starts it by project_program_path.
 function(project_data_maker_path var target)
   if(CMAKE_CROSSCOMPILING AND GP2X_HOST_TOOLS)

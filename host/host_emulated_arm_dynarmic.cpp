@@ -36,7 +36,9 @@ constexpr uint32_t kPassEndCall = 0xEF000940;
 constexpr HaltReason kHaltPassEnd = HaltReason::UserDefined1, kHaltFault = HaltReason::UserDefined2,
                      kHaltAbandon = HaltReason::UserDefined3;
 // Ticks per run at most: a run that ends on them looks whether the core was abandoned (a
-// halt asked for just before a run starts may be lost) and goes on. About 20 ms of work.
+// halt asked for just before a run starts may be lost) and goes on. A tick is an
+// instruction, and 2^24 of them take a small part of a second on a PC (bench_pellax_audio's
+// BM_ImageBlock gives how fast the core runs).
 constexpr uint64_t kTicksPerRun = 1u << 24;
 
 // The system control coprocessor (15) as the start-up sees it: each register keeps what is
