@@ -38,7 +38,7 @@ constexpr int kMaxScale = static_cast<int>(setting_row("GP2X_SCALE").max);
 
 struct Settings {
   bool headless = true;        // no window; input from a script, pictures as PNG files
-  bool virtual_clock = true;   // time moves only when the program sleeps or polls
+  bool virtual_clock = true;   // time moves only with the main thread (host_clock.h)
   int scale = 0;               // window: whole scale of the 320x240 picture, 1 to kMaxScale;
                                // 0: the largest that fits the display
 
