@@ -81,7 +81,7 @@ class ClassLevel {
   const uint8_t* CurrentMatrix() const { return matrix[piece]; }
   bool PieceInPlay() const { return row != NO_PIECE; }
 
-  // ---- screen (level_screen.cpp) ----
+  // ---- screen (kolvo2/screens/level_screen.cpp) ----
   // The module entry: attach, enter (a new game, then the fade-in), restore (pauses a
   // game in play) or one frame of the level state.
   void Manage(Z2DSurface& backbuffer, uint32_t* next, uint32_t* status, int32_t* keys,

@@ -1,4 +1,5 @@
-// The part of the module protocol (game_records.h) that every screen takes the same way.
+// The part of the module protocol (kolvo2/rules/game_records.h) that every screen takes the
+// same way.
 // TakeStatus(screen, status, keys) handles the status a screen's Manage was called with:
 // - MODULE_ATTACH: the screen keeps the MAINDATA record that arrives in keys;
 // - MODULE_ENTER: the screen's Enter() runs, then the status becomes MODULE_RUN;
