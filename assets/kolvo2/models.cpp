@@ -1,7 +1,7 @@
 #include "assets/kolvo2/models.h"
 
 #include "assets/kolvo2/bytes_out.h"
-#include "kolvo2/logo_faces.h"
+#include "kolvo2/screens/logo_faces.h"
 
 #include <array>
 #include <cmath>

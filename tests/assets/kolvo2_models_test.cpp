@@ -6,7 +6,7 @@
 #include <map>
 
 #include "assets/kolvo2/models.h"
-#include "kolvo2/logo_faces.h"
+#include "kolvo2/screens/logo_faces.h"
 #include "tests/assets/kolvo2_packs.h"
 
 namespace {

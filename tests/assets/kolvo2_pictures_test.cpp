@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/zmod_input.h"
-#include "kolvo2/piece_table.h"
+#include "kolvo2/rules/piece_table.h"
 #include "tests/assets/kolvo2_packs.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "engine/core/zmod_file.h"
 #include "engine/core/zmod_platform.h"
-#include "kolvo2/game_random.h"
+#include "kolvo2/rules/game_random.h"
 #include "tests/support/temp_dir.h"
 #include "tests/sound/fake_driver.h"
 #include "tests/sound/qss_fixtures.h"

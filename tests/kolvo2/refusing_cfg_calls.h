@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "kolvo2/game_config.h"
+#include "kolvo2/rules/game_config.h"
 
 // The errno each step fails with; 0: the system's call.
 struct CfgRefusals {

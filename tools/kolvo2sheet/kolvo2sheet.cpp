@@ -31,12 +31,12 @@
 #include "engine/graphics/zsurf_2d.h"
 #include "engine/graphics/zsurf_2drgba.h"
 #include "host/host_png.h"
-#include "kolvo2/game_config.h"
-#include "kolvo2/game_random.h"
-#include "kolvo2/graphics.h"
-#include "kolvo2/intro.h"
-#include "kolvo2/level.h"
-#include "kolvo2/title.h"
+#include "kolvo2/rules/game_config.h"
+#include "kolvo2/rules/game_random.h"
+#include "kolvo2/rules/level.h"
+#include "kolvo2/screens/graphics.h"
+#include "kolvo2/screens/intro.h"
+#include "kolvo2/screens/title.h"
 #include "seam/tool_usage.h"
 
 namespace {
