@@ -34,8 +34,9 @@ class TimeKeeper {
   // A read that programs spin on: it costs a little time (Settings::poll_ns), waited for
   // in lock-step on another thread than the main one.
   virtual void poll() = 0;
-  // The main thread after time moved: the run's end, due screenshots, the window.
-  virtual void tick() = 0;
+  // The main thread after time moved: due screenshots, the run's end (it does not return
+  // then), the window.
+  virtual void take_shots_end_run_serve_window() = 0;
 
  protected:
   ~TimeKeeper() = default;

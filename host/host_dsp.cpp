@@ -124,7 +124,7 @@ class DspDevice : public Device {
       const uint64_t wake = base_ns_ + ns_for_counts(target - base_consumed_, format_.bytes_per_second());
       lock.unlock();
       clock_.wait_until(wake, [this] { return closed_flag_.load(); });
-      time_.tick();
+      time_.take_shots_end_run_serve_window();
       lock.lock();
     }
     return static_cast<ssize_t>(done);

@@ -70,8 +70,8 @@ void guard_expired(int) {
 void take_quit_request(int who) {
   if (g_quit_request) return;
   g_quit_request = who;
-  // Told here rather than at the next tick: the program may take the request and end
-  // before another tick comes. A constant text and write() are safe in a signal handler.
+  // Told here rather than when the main thread next serves the window: the program may take
+  // the request and end before that. A constant text and write() are safe in a signal handler.
   const char* told = who == kWindowClosed ? "gp2x host: window closed: the program is asked to quit\n"
                      : who == SIGINT      ? "gp2x host: interrupted (SIGINT): the program is asked to quit\n"
                                           : "gp2x host: SIGTERM: the program is asked to quit\n";
@@ -141,7 +141,8 @@ Runtime::Runtime(const Settings& s) : settings_(s) {
   if (fb_format_.size() > kFramebufferCapacity || fb_format_.xres_virtual < kScreenWidth)
     fail("framebuffer format does not fit the emulated framebuffer");
   clock_.reset(s.virtual_clock, s.blocked_ms);
-  if (s.until_ms >= 0) clock_.end_at(static_cast<uint64_t>(s.until_ms) * 1000000, [this] { tick(); });
+  if (s.until_ms >= 0)
+    clock_.end_at(static_cast<uint64_t>(s.until_ms) * 1000000, [this] { take_shots_end_run_serve_window(); });
   battery_.store(s.battery);
   TimeKeeper& time = *this;
   registers_ = std::make_unique<Registers>(clock_, input_, settings_, fb_format_, time);
@@ -276,7 +277,7 @@ void configure(const Settings& s) {
   g_runtime.store(new Runtime(s), std::memory_order_release);
 }
 
-void Runtime::tick() {
+void Runtime::take_shots_end_run_serve_window() {
   if (!Clock::on_main_thread()) return;
   const uint64_t now = clock_.now_ns();
   take_due_shots(now);
@@ -315,7 +316,7 @@ void Runtime::poll() {
     return;
   }
   clock_.advance(settings_.poll_ns);
-  tick();
+  take_shots_end_run_serve_window();
 }
 
 int Runtime::shown_framebuffer() const { return registers_->shown_framebuffer(); }
@@ -325,12 +326,12 @@ void Runtime::frame_complete() {
   input_.frame_done();
   if (frontend_) frontend_->present(framebuffer_memory(shown_framebuffer()), fb_format_);
   second_core_nudge();
-  tick();
+  take_shots_end_run_serve_window();
 }
 
 void Runtime::sleep_ns(uint64_t ns) {
   clock_.wait_until(later(clock_.now_ns(), ns));
-  tick();
+  take_shots_end_run_serve_window();
 }
 
 void Runtime::schedule_next_shot(uint64_t after_ns) {
@@ -397,7 +398,7 @@ uint64_t now_ns() { return runtime().clock().now_ns(); }
 void advance_ns(uint64_t ns) {
   Runtime& rt = runtime();
   rt.clock().advance(ns);
-  rt.tick();
+  rt.take_shots_end_run_serve_window();
 }
 void set_timer(uint32_t count) { runtime().registers().set_timer(count); }
 int waiting_threads() { return runtime().clock().waiting_threads(); }

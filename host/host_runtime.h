@@ -42,9 +42,11 @@ class Runtime final : private TimeKeeper {
   // a device that cannot be opened now; *is_device tells whether the path is one of ours.
   std::shared_ptr<Device> open_device(const std::string& path, int flags, bool* is_device);
 
-  // The main thread after time moved: ends the run when due, takes due screenshots and
-  // serves the window.
-  void tick() override;
+  // The main thread after time may have moved (a sleep, a poll, a join or a lock, a wait in
+  // a sound write, a completed frame): takes the screenshots due, ends the run once its end
+  // time has come, and serves the window. It does not return when it ends the run, nor when
+  // a screenshot cannot be written (exit code 2). Nothing on another thread.
+  void take_shots_end_run_serve_window() override;
   // A read that programs spin on: costs a little virtual time (Settings::poll_ns).
   void poll() override;
   // The program completed a frame (gp2x::frame_complete): the window shows it, the

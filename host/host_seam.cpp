@@ -253,7 +253,7 @@ void Thread::join() {
   host::Clock::join(impl_->counted.get());
   impl_->thread.join();
   delete std::exchange(impl_, nullptr);
-  runtime().tick();  // the main thread may have moved time to let it end
+  runtime().take_shots_end_run_serve_window();  // the main thread may have moved time to let it end
 }
 
 void Thread::detach() {
@@ -305,7 +305,7 @@ void Mutex::lock() {
   lock.unlock();
   const uint64_t before = rt.clock().now_ns();
   host::Clock::release_awaited(self);
-  if (rt.clock().now_ns() != before) rt.tick();  // the main thread moved time to get it
+  if (rt.clock().now_ns() != before) rt.take_shots_end_run_serve_window();  // the main thread moved time to get it
 }
 
 void Mutex::unlock() {

@@ -47,7 +47,7 @@ struct Settings {
   uint32_t poll_ns = 2000;               // virtual time one spinning register read costs
   uint32_t blocked_ms = 3000;            // the turn's window: processor time, or real time
                                          // blocked outside the seam, a thread may keep its
-                                         // turn before the run ends (host_clock.h)
+                                         // turn before the run ends (host_thread_watch.h)
   uint16_t battery = 1000;               // "/dev/batt" reading (900 and above: full)
   int blit_busy_polls = 2;               // reads of the 2D engine status that see it busy
 

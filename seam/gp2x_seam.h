@@ -3,6 +3,17 @@
 // they are the plain system calls (console/); on a PC the host layer (host/) routes
 // "/dev/fb0", "/dev/fb1", "/dev/mem", "/dev/dsp" and "/dev/batt" to emulated devices and
 // passes every other path to the real calls.
+//
+// On a PC, a call in which the program's time may move does not always return. On the main
+// thread, such a call ends the run once the run's end time has come (GP2X_UNTIL, which
+// headless runs use; exit code 0), or when a screenshot that has come due cannot be written
+// (exit code 2). These calls are: a read of a live register (peek16 or peek32 of the timer,
+// vertical sync, the buttons or the 2D engine's status), usleep and nanosleep, a write to
+// "/dev/dsp" that waits for room, the question for its free space (SNDCTL_DSP_GETOSPACE),
+// frame_complete, Thread::join, and a Mutex::lock during which time moved. On the virtual
+// clock (a headless run's), a call that waits for time or for another thread also ends the
+// run (exit code 70) when the program's threads break the clock's rules (host/README.md,
+// "Time"). On the console, each of these calls returns as the system's own call does.
 #pragma once
 
 #include <cstddef>
@@ -100,7 +111,8 @@ class OutsideWait {
 };
 
 // Hardware registers: on the console plain volatile accesses into a mapping of "/dev/mem";
-// on a PC reads are live and writes act on the emulated hardware.
+// on a PC reads are live and writes act on the emulated hardware, and a read of a live
+// register may end the run (above).
 uint16_t peek16(const volatile void* address);
 uint32_t peek32(const volatile void* address);
 void poke16(volatile void* address, uint16_t value);

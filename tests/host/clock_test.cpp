@@ -547,11 +547,13 @@ TEST_F(HostTest, AThreadWithoutTheProcessorIsNotTakenForAFaultyOne) {
 }
 
 // The run's end time ends the run inside whichever wait of the main thread takes time past
-// it, however long that wait is: a sleep past the clock's range, or a join of a thread that
-// never ends, while a thread sleeps 1 ms again and again.
+// it, however long that wait is: a sleep past the clock's range, a join of a thread that
+// never ends, or a spin on the timer that never sees its count, while a thread sleeps 1 ms
+// again and again.
 TEST_F(HostTest, TheRunsEndTimeEndsItInsideAnyWait) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   settings_.until_ms = 5;
+  settings_.poll_ns = 2000;  // each read of the timer moves time
   struct Case {
     const char* what;
     std::function<void(gp2x::Thread&)> wait;
@@ -563,6 +565,11 @@ TEST_F(HostTest, TheRunsEndTimeEndsItInsideAnyWait) {
          gp2x::nanosleep(&longest, nullptr);
        }},
       {"a join of a thread that never ends", [](gp2x::Thread& ticker) { ticker.join(); }},
+      {"a read of the timer, again and again",
+       [this](gp2x::Thread&) {
+         const uint8_t* regs = registers();
+         for (int i = 0; i < 10000; ++i) (void)peek32(regs + 0xA00);  // 20 ms
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
