@@ -7,8 +7,9 @@
 # folder; with the real kolvo2, when given, the same headless command twice at once ends
 # well twice with the same screenshots.
 # A headless play.sh killed outright ends its game, and the folder it leaves goes at the
-# next play.sh. A second game in the folder of one that runs is refused; so are an unknown
-# game, --script in a window and a FIFO at the builds' lock.
+# next play.sh. A second game in the folder of one that runs is refused, with the real
+# kolvo2 also one started by hand with no settings; so are an unknown game, --script in a
+# window and a FIFO at the builds' lock.
 # Arguments: host/play-options.sh, play.sh, the table of option values the host's settings
 # test reads too; optionally the program kolvo2 and its generated data folder.
 set -euo pipefail
@@ -373,5 +374,31 @@ set -- "$tmp"/shots/*
 shot-00011500.png" ] || fail "the screenshots: $(ls "$1")"
 diff -r "$1" "$2" || fail "the same screenshots"
 ! ls -d "$repo"/run/kolvo2-headless.* 2>/dev/null || fail "no run's folder stays"
+
+# A game started by hand with no settings (as pellax/README.md shows) locks its folder too.
+# Beside it, another such start is refused with exit 2, and so is a play.sh for that folder,
+# which would empty it; the folder keeps what it held.
+hand=$tmp/by-hand
+mkdir "$hand"
+cp -a "$game_data"/. "$hand"/
+echo "made by play.sh" > "$hand/.play-headless-run"
+(cd "$hand" && exec "$program") >/dev/null 2>&1 &
+first=$!
+echo "$first" >> "$tmp/running"
+for _ in $(seq 600); do flock -n "$hand" true && kill -0 "$first" || break; sleep 0.1; done
+! flock -n "$hand" true || fail "a game started with no settings locks its folder"
+listed=$(ls -A "$hand")
+status=0
+(cd "$hand" && "$program") >/dev/null 2>err.txt || status=$?
+[ "$status" = 2 ] && grep -q "^gp2x host: a game already runs in $hand," err.txt ||
+  fail "a second start with no settings: exit $status, $(cat err.txt)"
+status=0
+(cd "$repo" && PATH="$tmp/stub:$PATH" ./play.sh kolvo2 --headless --dir "$hand") >/dev/null 2>err.txt || status=$?
+[ "$status" = 2 ] && grep -q "^play.sh: a game already runs in $hand;" err.txt ||
+  fail "a play.sh beside a game started by hand: exit $status, $(cat err.txt)"
+[ "$(ls -A "$hand")" = "$listed" ] || fail "the folder of a game started by hand is left as it was"
+kill -0 "$first" || fail "the game started by hand goes on"
+kill "$first"
+wait "$first" 2>/dev/null || true
 
 echo "play-options: all good"
