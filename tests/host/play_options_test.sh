@@ -7,9 +7,9 @@
 # folder; with the real kolvo2, when given, the same headless command twice at once ends
 # well twice with the same screenshots.
 # A headless play.sh killed outright ends its game, and the folder it leaves goes at the
-# next play.sh. A second game in the folder of one that runs is refused, with the real
-# kolvo2 also one started by hand with no settings; so are an unknown game, --script in a
-# window and a FIFO at the builds' lock.
+# next play.sh; one killed during its build leaves its folder free at once. A second game in
+# the folder of one that runs is refused, with the real kolvo2 also one started by hand with
+# no settings; so are an unknown game, --script in a window and a FIFO at the builds' lock.
 # Arguments: host/play-options.sh, play.sh, the table of option values the host's settings
 # test reads too; optionally the program kolvo2 and its generated data folder.
 set -euo pipefail
@@ -253,8 +253,10 @@ user kolvo2 || fail "a window run in a marked folder: $(cat err.txt)"
 # A build that notices another one under way in the same checkout.
 # With TOGETHER set, it holds the build until the other play.sh says that it waits (a minute
 # at most): a busy machine may start the two far apart.
+# With STALL set, it stays (a long build), its process in the file STALL names.
 cat > stub/cmake <<STUB
 #!/bin/sh
+[ -z "\$STALL" ] || { echo \$\$ >> "$tmp/running"; echo \$\$ > "\$STALL"; exec sleep 60; }
 mkdir "$tmp/building" 2>/dev/null || { echo "\$*" >> "$tmp/overlapped"; exit 0; }
 if [ -n "\$TOGETHER" ]; then
   for _ in \$(seq 600); do grep -qs "waiting for it" "$tmp/one.txt" "$tmp/two.txt" && break; sleep 0.1; done
@@ -348,6 +350,25 @@ for args in "" "--headless --dir $tmp/shared"; do
   kill "$game"
   wait "$pid" 2>/dev/null || true
   rm -f "$tmp/first"
+done
+
+# A play.sh killed outright during its build leaves its folder free at once, though the build
+# goes on; the build keeps the builds' lock, as it still writes there.
+for args in "" "--headless --dir $tmp/shared"; do
+  rm -f "$tmp/stalled"
+  # shellcheck disable=SC2086
+  (cd "$repo" && export PATH="$tmp/stub:$PATH" STALL="$tmp/stalled" && exec ./play.sh kolvo2 $args) \
+    >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 600); do [ ! -s "$tmp/stalled" ] || break; sleep 0.1; done
+  read -r build < "$tmp/stalled" || fail "the build of a play.sh starts ($args)"
+  { kill -9 "$pid"; wait "$pid"; } 2>/dev/null || true
+  folder=$repo/run/kolvo2
+  [ -z "$args" ] || folder=$tmp/shared
+  kill -0 "$build" || fail "the build outlives its play.sh ($args)"
+  flock -n "$folder" true || fail "the folder of a play.sh killed during its build is free ($args)"
+  ! flock -n "$repo/build-release/.play.lock" true || fail "the build keeps the builds' lock ($args)"
+  kill "$build"
 done
 
 # The game's exit status is play.sh's, and its folder goes all the same.
