@@ -56,11 +56,15 @@ eval "$("$script")"
 [ "$GP2X_HEADLESS" = 0 ] || fail "a window by default"
 [ -z "$GP2X_OPTION_NAMES" ] && [ -z "${GP2X_SCALE:-}" ] || fail "no options, no names"
 
+# A mistake is said in one line, and the next says where the options are: no more, so that
+# it stays in view.
+help_line='Try "./play.sh --help" for the options.'
 for bad in "--bogus" "--script" "--until"; do
   # shellcheck disable=SC2086
   out=$("$script" $bad 2>err.txt)
   [ "$out" = "exit 2" ] || fail "$bad gives exit 2, got: $out"
-  grep -q "play.sh:" err.txt || fail "$bad explains itself"
+  [ "$(wc -l < err.txt)" = 2 ] && [[ $(head -n 1 err.txt) == "play.sh: "* ]] &&
+    [ "$(tail -n 1 err.txt)" = "$help_line" ] || fail "$bad explains itself in two lines: $(cat err.txt)"
 done
 grep -q 'needs a value' err.txt || fail "missing value message"
 (eval "$("$script" --nope 2>/dev/null)"; exit 0) && fail "eval of a bad option stops" || true
@@ -79,7 +83,8 @@ for args in "--help" "pellax --help" "kolvo2 -h"; do
   [ ! -s err.txt ] || fail "./play.sh $args says nothing on stderr: $(cat err.txt)"
 done
 PATH="$tmp/bin:$PATH" "$play" pellax --scael 2 2>err.txt && fail "a bad option fails"
-grep -q 'unknown option "--scael"' err.txt || fail "the bad option is named"
+[ "$(cat err.txt)" = "play.sh: unknown option \"--scael\"
+$help_line" ] || fail "the bad option is named: $(cat err.txt)"
 [ ! -e built ] || fail "nothing is installed or built for --help or a bad option"
 
 # Every option's values: taken or refused as the host layer takes or refuses them, in its
