@@ -91,6 +91,11 @@ fi
 # handed to the game (GP2X_FOLDER_LOCK), whose host layer takes the same lock when it starts:
 # so a game started by hand in the folder is kept out as well. A headless run's folder of
 # its own is new, and its game locks it.
+# The lock is play.sh's and its game's only. The install, the build and the copy of the data
+# run without its descriptor (`apart`): they may outlive a play.sh killed outright (kill -9),
+# and the folder must be free as soon as play.sh is gone.
+folder_lock=""
+apart() { if [ -n "$folder_lock" ]; then "$@" {folder_lock}<&-; else "$@"; fi; }
 if [ "$play_headless" = 0 ] || [ -n "$play_dir" ]; then
   mkdir -p "$data"
   exec {folder_lock}< "$data"
@@ -103,7 +108,10 @@ if [ "$play_headless" = 0 ] || [ -n "$play_dir" ]; then
 fi
 
 # The install, the build and the copy of its data, one play.sh at a time: another started
-# together waits here rather than build in the same folder at the same time.
+# together waits here rather than build in the same folder at the same time. The build
+# keeps this lock, even when it outlives a play.sh killed outright: it still writes to
+# build-release, and a build started beside it would break both. The next play.sh waits for
+# it and says so.
 # The lock is a file of play.sh's own, opened without being emptied. A link at its name (to
 # a file of the user's, say) is taken away, never followed: the file is made where missing
 # only if nothing stands there, and what was opened is checked to be the file at the name.
@@ -123,12 +131,12 @@ if [ "$(stat -c %d:%i -- "$lock")" != "$(stat -L -c %d:%i -- "/proc/$$/fd/$build
 fi
 if ! flock -n "$build_lock"; then
   echo "play.sh: another play.sh is building in build-release; waiting for it" >&2
-  flock "$build_lock"
+  apart flock "$build_lock"
 fi
 . tools/install-deps.sh
-install_deps
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DGP2X_TESTS=OFF -DGP2X_BENCH=OFF >/dev/null
-cmake --build build-release -j "$(nproc)"
+apart install_deps
+apart cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DGP2X_TESTS=OFF -DGP2X_BENCH=OFF >/dev/null
+apart cmake --build build-release -j "$(nproc)"
 
 exe=build-release/$game/$game
 [ "$game" = pellax ] && exe=build-release/pellax/game/pellax
@@ -173,7 +181,7 @@ else
   # The player's folder is never one a headless run may empty, whatever marked it before.
   rm -f -- "$data/$mark"
 fi
-tools/prepare-data.sh "$game" "$data" build-release
+apart tools/prepare-data.sh "$game" "$data" build-release
 exec {build_lock}>&-
 eval "$options"
 cd "$data"

@@ -17,9 +17,6 @@ namespace gp2x::host {
 
 namespace {
 
-// Set by every start of a game, in a window or not (play.sh sets it always).
-constexpr const char* kRunVariable = "GP2X_HEADLESS";
-
 bool SameFolder(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The descriptor play.sh handed over, when it is one of this folder: its lock (taken again
@@ -37,12 +34,10 @@ bool TakeHandedOver(const struct stat& here) {
 
 }  // namespace
 
-void lock_working_folder(const char* device) {
-  // A game is a program with a screen, started with the host's settings as play.sh and a
-  // player start one. The sound player (no screen) and the tests (which set none and run
-  // many programs in one folder at once) take no lock.
+void lock_working_folder(const char* device, bool lock_folder) {
+  // A game is a program with a screen. The sound player (no screen) takes no lock.
   static std::atomic<bool> taken{false};
-  if (std::strncmp(device, "/dev/fb", 7) != 0 || !std::getenv(kRunVariable) || taken.exchange(true)) return;
+  if (!lock_folder || std::strncmp(device, "/dev/fb", 7) != 0 || taken.exchange(true)) return;
   struct stat here;
   if (::stat(".", &here) != 0 || TakeHandedOver(here)) return;
   // Never closed: the lock lasts as long as the program.

@@ -38,7 +38,7 @@ int open(const char* path, int flags, int mode) {
   auto device = rt.open_device(path, flags, &is_device);
   if (!is_device) return ::open(path, flags, mode);
   host::take_quit_signals();
-  host::lock_working_folder(path);
+  host::lock_working_folder(path, rt.settings().lock_folder);
   if (!device) return -1;
   const int fd = rt.devices().add(device);
   if (fd < 0) device->closed();  // no descriptor: the device is free for the next open

@@ -109,6 +109,7 @@ std::string setting_name(const std::string& variable) {
 
 bool settings_from_env(Settings* out, std::string* error) {
   Settings s;
+  s.lock_folder = true;  // a game, started with settings or none
   auto bad = [&](const SettingRow& row, const char* value) {
     const std::string shown = setting_name(row.variable);
     *error = shown + (shown == row.variable ? "=\"" : " \"") + value + "\": expected " + expected(row);

@@ -73,10 +73,15 @@ struct Settings {
                                // looks for work again unprompted; 0: only when prompted
   uint32_t quit_guard_ms = 2000;  // real time a program has to end after a request to
                                   // quit; 0: no limit
+  bool lock_folder = false;    // a program with a screen locks its working folder
+                               // (host_folder_lock.h). Every start from the environment
+                               // does; a test's record does not, as tests run many
+                               // programs in one folder at once.
 };
 
-// Reads the GP2X_* environment variables. On a bad value returns false with a message that
-// names the setting as the user gave it (see setting_name) and the values it takes.
+// Reads the GP2X_* environment variables, for a start that locks its folder (a game's). On
+// a bad value returns false with a message that names the setting as the user gave it (see
+// setting_name) and the values it takes.
 bool settings_from_env(Settings* out, std::string* error);
 
 // How the user named a setting: the play.sh option that set the variable (listed in

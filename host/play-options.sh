@@ -59,9 +59,9 @@ or Ctrl+C asks the game to quit.
 USAGE
 }
 
+# A mistake: what was wrong and where the options are, in two lines that stay in view.
 die() {
-  echo "play.sh: $1" >&2
-  usage >&2
+  printf 'play.sh: %s\nTry "./play.sh --help" for the options.\n' "$1" >&2
   echo "exit 2"
   exit 0
 }

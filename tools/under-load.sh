@@ -7,6 +7,10 @@
 # --even the loops run at nice 19 too, so COMMAND gets its even share of each core: a busy
 # machine on which a suite still ends. The loops stop when COMMAND ends, however this
 # script ends (an error, Ctrl+C); after a kill -9 of this script, within a moment.
+# SIGINT (Ctrl+C) or SIGTERM to this script goes on at once to COMMAND and whatever it
+# started, which run in a process group of their own (a background job: a COMMAND that
+# reads the terminal stops); the script waits for COMMAND, stops the loops and exits with
+# the signal's status (130, 143).
 # Examples: tools/under-load.sh 3 build/tests/host/host_threads_test
 #           tools/under-load.sh --even 2 ./test.sh --quick
 set -u
@@ -27,9 +31,17 @@ stop_loops() {
   wait "${loops[@]}" 2>/dev/null
   loops=()
 }
+command=""
+pass_on() {  # SIGNAL STATUS
+  if [ -n "$command" ]; then
+    kill -"$1" -- -"$command" 2>/dev/null
+    wait "$command"
+  fi
+  exit "$2"
+}
 trap stop_loops EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'pass_on INT 130' INT
+trap 'pass_on TERM 143' TERM
 cores=$(nproc)
 for ((i = 0; i < cores * per_core; i++)); do
   # Each loop looks now and then whether this script still lives.
@@ -38,4 +50,8 @@ for ((i = 0; i < cores * per_core; i++)); do
   loops+=($!)
 done
 echo "under-load: $((cores * per_core)) busy loops (nice $loops_nice) on $cores cores; running at nice 19: $*" >&2
-nice -n 19 "$@"
+set -m
+nice -n 19 "$@" &
+command=$!
+set +m
+wait "$command"

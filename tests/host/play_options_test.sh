@@ -7,8 +7,9 @@
 # folder; with the real kolvo2, when given, the same headless command twice at once ends
 # well twice with the same screenshots.
 # A headless play.sh killed outright ends its game, and the folder it leaves goes at the
-# next play.sh. A second game in the folder of one that runs is refused; so are an unknown
-# game, --script in a window and a FIFO at the builds' lock.
+# next play.sh; one killed during its build leaves its folder free at once. A second game in
+# the folder of one that runs is refused, with the real kolvo2 also one started by hand with
+# no settings; so are an unknown game, --script in a window and a FIFO at the builds' lock.
 # Arguments: host/play-options.sh, play.sh, the table of option values the host's settings
 # test reads too; optionally the program kolvo2 and its generated data folder.
 set -euo pipefail
@@ -55,11 +56,15 @@ eval "$("$script")"
 [ "$GP2X_HEADLESS" = 0 ] || fail "a window by default"
 [ -z "$GP2X_OPTION_NAMES" ] && [ -z "${GP2X_SCALE:-}" ] || fail "no options, no names"
 
+# A mistake is said in one line, and the next says where the options are: no more, so that
+# it stays in view.
+help_line='Try "./play.sh --help" for the options.'
 for bad in "--bogus" "--script" "--until"; do
   # shellcheck disable=SC2086
   out=$("$script" $bad 2>err.txt)
   [ "$out" = "exit 2" ] || fail "$bad gives exit 2, got: $out"
-  grep -q "play.sh:" err.txt || fail "$bad explains itself"
+  [ "$(wc -l < err.txt)" = 2 ] && [[ $(head -n 1 err.txt) == "play.sh: "* ]] &&
+    [ "$(tail -n 1 err.txt)" = "$help_line" ] || fail "$bad explains itself in two lines: $(cat err.txt)"
 done
 grep -q 'needs a value' err.txt || fail "missing value message"
 (eval "$("$script" --nope 2>/dev/null)"; exit 0) && fail "eval of a bad option stops" || true
@@ -78,7 +83,8 @@ for args in "--help" "pellax --help" "kolvo2 -h"; do
   [ ! -s err.txt ] || fail "./play.sh $args says nothing on stderr: $(cat err.txt)"
 done
 PATH="$tmp/bin:$PATH" "$play" pellax --scael 2 2>err.txt && fail "a bad option fails"
-grep -q 'unknown option "--scael"' err.txt || fail "the bad option is named"
+[ "$(cat err.txt)" = "play.sh: unknown option \"--scael\"
+$help_line" ] || fail "the bad option is named: $(cat err.txt)"
 [ ! -e built ] || fail "nothing is installed or built for --help or a bad option"
 
 # Every option's values: taken or refused as the host layer takes or refuses them, in its
@@ -252,8 +258,10 @@ user kolvo2 || fail "a window run in a marked folder: $(cat err.txt)"
 # A build that notices another one under way in the same checkout.
 # With TOGETHER set, it holds the build until the other play.sh says that it waits (a minute
 # at most): a busy machine may start the two far apart.
+# With STALL set, it stays (a long build), its process in the file STALL names.
 cat > stub/cmake <<STUB
 #!/bin/sh
+[ -z "\$STALL" ] || { echo \$\$ >> "$tmp/running"; echo \$\$ > "\$STALL"; exec sleep 60; }
 mkdir "$tmp/building" 2>/dev/null || { echo "\$*" >> "$tmp/overlapped"; exit 0; }
 if [ -n "\$TOGETHER" ]; then
   for _ in \$(seq 600); do grep -qs "waiting for it" "$tmp/one.txt" "$tmp/two.txt" && break; sleep 0.1; done
@@ -349,6 +357,25 @@ for args in "" "--headless --dir $tmp/shared"; do
   rm -f "$tmp/first"
 done
 
+# A play.sh killed outright during its build leaves its folder free at once, though the build
+# goes on; the build keeps the builds' lock, as it still writes there.
+for args in "" "--headless --dir $tmp/shared"; do
+  rm -f "$tmp/stalled"
+  # shellcheck disable=SC2086
+  (cd "$repo" && export PATH="$tmp/stub:$PATH" STALL="$tmp/stalled" && exec ./play.sh kolvo2 $args) \
+    >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 600); do [ ! -s "$tmp/stalled" ] || break; sleep 0.1; done
+  read -r build < "$tmp/stalled" || fail "the build of a play.sh starts ($args)"
+  { kill -9 "$pid"; wait "$pid"; } 2>/dev/null || true
+  folder=$repo/run/kolvo2
+  [ -z "$args" ] || folder=$tmp/shared
+  kill -0 "$build" || fail "the build outlives its play.sh ($args)"
+  flock -n "$folder" true || fail "the folder of a play.sh killed during its build is free ($args)"
+  ! flock -n "$repo/build-release/.play.lock" true || fail "the build keeps the builds' lock ($args)"
+  kill "$build"
+done
+
 # The game's exit status is play.sh's, and its folder goes all the same.
 printf '#!/bin/sh\necho "in $(pwd)"\nexit 3\n' > "$repo/build-release/kolvo2/kolvo2"
 status=0
@@ -373,5 +400,31 @@ set -- "$tmp"/shots/*
 shot-00011500.png" ] || fail "the screenshots: $(ls "$1")"
 diff -r "$1" "$2" || fail "the same screenshots"
 ! ls -d "$repo"/run/kolvo2-headless.* 2>/dev/null || fail "no run's folder stays"
+
+# A game started by hand with no settings (as pellax/README.md shows) locks its folder too.
+# Beside it, another such start is refused with exit 2, and so is a play.sh for that folder,
+# which would empty it; the folder keeps what it held.
+hand=$tmp/by-hand
+mkdir "$hand"
+cp -a "$game_data"/. "$hand"/
+echo "made by play.sh" > "$hand/.play-headless-run"
+(cd "$hand" && exec "$program") >/dev/null 2>&1 &
+first=$!
+echo "$first" >> "$tmp/running"
+for _ in $(seq 600); do flock -n "$hand" true && kill -0 "$first" || break; sleep 0.1; done
+! flock -n "$hand" true || fail "a game started with no settings locks its folder"
+listed=$(ls -A "$hand")
+status=0
+(cd "$hand" && "$program") >/dev/null 2>err.txt || status=$?
+[ "$status" = 2 ] && grep -q "^gp2x host: a game already runs in $hand," err.txt ||
+  fail "a second start with no settings: exit $status, $(cat err.txt)"
+status=0
+(cd "$repo" && PATH="$tmp/stub:$PATH" ./play.sh kolvo2 --headless --dir "$hand") >/dev/null 2>err.txt || status=$?
+[ "$status" = 2 ] && grep -q "^play.sh: a game already runs in $hand;" err.txt ||
+  fail "a play.sh beside a game started by hand: exit $status, $(cat err.txt)"
+[ "$(ls -A "$hand")" = "$listed" ] || fail "the folder of a game started by hand is left as it was"
+kill -0 "$first" || fail "the game started by hand goes on"
+kill "$first"
+wait "$first" 2>/dev/null || true
 
 echo "play-options: all good"

@@ -35,6 +35,7 @@ TEST_F(EnvTest, DefaultsAreAHeadlessVirtualRun) {
   EXPECT_TRUE(s.virtual_clock);
   EXPECT_EQ(s.battery, 1000);
   EXPECT_EQ(s.until_ms, -1);
+  EXPECT_TRUE(s.lock_folder) << "a start with no settings is a game's";
 }
 
 TEST_F(EnvTest, ValuesAreRead) {

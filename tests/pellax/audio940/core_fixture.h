@@ -73,14 +73,21 @@ class CoreTest : public ::testing::Test {
   }
   // Both PCM blocks taken by the thread already: a pass mixes nothing.
   void hold_blocks() { b().pcm_a_full = b().pcm_b_full = 1; }
-  // Places a stream at an address of the core's memory.
-  void place(uint32_t address, const std::vector<uint8_t>& bytes) {
+  // Places a stream at an address of the core's memory. A stream that does not fit there
+  // fails the test and is not placed (false).
+  bool place(uint32_t address, const std::vector<uint8_t>& bytes) {
+    if (address > audio940::kMemorySize || bytes.size() > audio940::kMemorySize - address) {
+      ADD_FAILURE() << "a stream of " << bytes.size() << " bytes at 0x" << std::hex << address
+                    << " does not fit the core's memory of 0x" << audio940::kMemorySize << " bytes";
+      return false;
+    }
     if (!bytes.empty()) std::memcpy(mem() + address, bytes.data(), bytes.size());
+    return true;
   }
   // Loads a music file as music_load leaves it for the core: in place, its length set, and
-  // the stream to be opened anew.
+  // the stream to be opened anew. A stream that does not fit is not loaded.
   void load_music(const std::vector<uint8_t>& stream) {
-    place(audio940::kMusicAddress, stream);
+    if (!place(audio940::kMusicAddress, stream)) return;
     b().music_length = uint32_t(stream.size());
     b().music_rewind = 1;
     b().music_data_ready = 1;

@@ -1,6 +1,7 @@
 // What a music file costs the second core and whether it plays: large tags, bytes after the
 // last page, and a file that keeps failing. Costs are the image's instructions on the
 // emulated core, counted from its first instruction (never wall time).
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +70,17 @@ TEST_P(MusicPathTest, AStreamTooBigForTheArenaIsRefusedWithWhatItLacks) {
 }
 
 PX940_ON_EITHER_CORE(MusicPathTest);
+
+// A stream larger than the core's memory from its place on fails the test that loads it,
+// and nothing is written past the memory's end.
+TEST_F(CoreTest, AStreamThatDoesNotFitTheMemoryFailsTheTest) {
+  static decltype(this) self;  // what EXPECT_NONFATAL_FAILURE runs sees no local variable
+  self = this;
+  EXPECT_NONFATAL_FAILURE(self->load_music(std::vector<uint8_t>(kMemorySize - kMusicAddress + 1, 0x4F)),
+                       "does not fit the core's memory");
+  EXPECT_EQ(b().music_data_ready, 0u);
+  EXPECT_NE(mem()[kMusicAddress], 0x4F);
+}
 
 // The program's own walk, called here directly: on the core compiled for this machine.
 class PagesEndTest : public CoreTest {};
