@@ -16,7 +16,7 @@
 //              aside before is never replaced, on any file system. 1 when it went; 0 when
 //              it could not be moved, the file then staying where it was.
 //   SaveCfg    stores both sums in the record and replaces the file with it whole
-//              (seam/replace_file.h says how, and what a power loss may leave): the
+//              (files/replace_file.h says how, and what a power loss may leave): the
 //              temporary file is "Kolvo2.cfg_tmp" beside the file written; a link is
 //              written through and stays; a read-only file, or a link to a folder, a FIFO
 //              or a device, is left as it is. The results are the routine's.
@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <string>
 
-#include "seam/replace_file.h"
+#include "files/replace_file.h"
 
 struct ZBUTTONLIST;
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "engine/app/zolt.h"
+#include "files/replace_file.h"
 #include "kolvo2/console.h"
 #include "kolvo2/game_config.h"
 #include "kolvo2/game_random.h"
@@ -23,7 +24,6 @@
 #include "kolvo2/level.h"
 #include "kolvo2/net_highscore.h"
 #include "kolvo2/title.h"
-#include "seam/replace_file.h"
 
 class ClassMain : public ClassZolt {
  public:

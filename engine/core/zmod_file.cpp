@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "engine/core/zmod_memory.h"
-#include "seam/regular_file.h"
+#include "files/regular_file.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <dirent.h>
 
 #include "engine/core/zmod_std.h"
-#include "seam/replace_file.h"
+#include "files/replace_file.h"
 
 
 
@@ -54,7 +54,7 @@ struct Z_FILEINFO {
 // A change (add, replace, delete, vendor, conversion) writes the changed pack beside it, as
 // "<pack>_tmp" or the first free name of "_tmp2", "_tmp3", ..., and renames that over the
 // pack, which is then open in its place (mode 0): the pack is replaced whole, as
-// seam/replace_file.h promises. A change fails with ZPK_FAILED (0 for the calls that return
+// files/replace_file.h promises. A change fails with ZPK_FAILED (0 for the calls that return
 // 1/0) when the pack was opened for reading only or is read-only (EACCES); a failed change
 // leaves the pack on disk as it was, still open. Extraction writes its file the same way.
 
@@ -257,7 +257,7 @@ class ClassZFile {
   int ReadPackRecord(ZPK_FILEINFO* info, uint32_t index, uint64_t filesize,
                      const uint8_t* offsets);
   struct PackScan;
-  // Saving without ever leaving a half-written file, as seam/replace_file.h promises: a new
+  // Saving without ever leaving a half-written file, as files/replace_file.h promises: a new
   // version is written into a new file beside it, "<name>_tmp" or, when a file of that
   // name exists, "<name>_tmp2" and so on (NewBeside; existing files are never touched),
   // then made the file by one rename once every byte has reached the disk (CommitAs on the

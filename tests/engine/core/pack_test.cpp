@@ -493,7 +493,7 @@ TEST_F(PackTest, EntriesNamedLikeATemporaryFileAllExtract) {
   EXPECT_EQ(ReadWholeFile(out / "z_tmp"), Text("stale"));
 }
 
-// An extraction over a file replaces it as every save does (seam/replace_file.h): a
+// An extraction over a file replaces it as every save does (files/replace_file.h): a
 // read-only file stays, with the system's EACCES as the reason; a link is written through and
 // stays; the permissions of the file replaced are kept.
 TEST_F(PackTest, ExtractionReplacesAFileAsEverySaveDoes) {

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "seam/replace_file.h"
+#include "files/replace_file.h"
 #include "tests/engine/core/file_size_limit.h"
 #include "tests/support/folder_sync_calls.h"
 #include "tests/support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "seam/replace_file.h"
+#include "files/replace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "seam/regular_file.h"
+#include "files/regular_file.h"
 
 namespace {
 
