@@ -81,18 +81,6 @@ int OpenFree(std::string& temporary, const file_calls& calls) {
 
 }  // namespace
 
-const file_calls& system_file_calls() {
-  static const file_calls calls = {
-      // A FIFO or device of the name would hold the program in the open.
-      [](const char* path, int flags, mode_t mode) {
-        return flags & O_DIRECTORY ? ::open(path, flags | O_CLOEXEC, mode) : open_regular_file(path, flags, mode);
-      },
-      ::write, ::fsync, ::close, ::rename, ::unlink,
-      [](const char* path, struct stat* st) { return ::lstat(path, st); },
-      ::readlink};
-  return calls;
-}
-
 int begin_replace(file_replacement& r, const char* name, temporary_name temporary, const file_calls& calls) {
   r = file_replacement();
   r.calls = &calls;

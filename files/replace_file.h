@@ -53,20 +53,8 @@
 #include <cstddef>
 #include <string>
 
-// The system calls a replacement makes, each step one call, so that a test can make any of
-// them fail. system_file_calls() gives the real ones; their open takes only a regular file
-// (open_regular_file), or a folder when asked for one (O_DIRECTORY, to sync it).
-struct file_calls {
-  int (*open)(const char* path, int flags, mode_t mode);
-  ssize_t (*write)(int fd, const void* buffer, size_t count);
-  int (*fsync)(int fd);
-  int (*close)(int fd);
-  int (*rename)(const char* from, const char* to);
-  int (*unlink)(const char* path);
-  int (*lstat)(const char* path, struct stat* st);
-  ssize_t (*readlink)(const char* path, char* buffer, size_t size);
-};
-const file_calls& system_file_calls();
+#include "files/file_calls.h"
+
 
 enum : int {
   REPLACE_FAILED = 0,          // nothing replaced, the old file as it was; errno tells why
