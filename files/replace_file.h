@@ -1,44 +1,68 @@
 // Replacing a data file whole, so that a save never leaves it half-written. Every save of
-// the programs goes through here; plain POSIX, for both machines.
+// the programs goes through here: the games' files, the engine's packs and extractions,
+// the screenshots. Plain POSIX, for both machines.
 //
 // The promise, for a file of name NAME:
-// - The new contents go to a temporary file beside the file, are synced to the disk, and
-//   the temporary file is renamed over the file. Until the rename the old file is
+// - The new contents go to a temporary file in the file's folder, are synced to the disk,
+//   and the temporary file is renamed over the file. Until the rename the old file is
 //   untouched: a failure before it leaves the old file as it was, and no temporary file.
-// - The temporary file is the file's name followed by "_tmp". Whatever stands at that name
-//   (what an interrupted save left, a link, a FIFO) is removed first, never followed or
-//   opened; the new file is made by an exclusive create that follows no link. (A caller
-//   whose own files may bear such a name asks instead to leave them alone: the temporary
-//   file is then the first free name of "_tmp", "_tmp2", "_tmp3", ...)
+// - Where the system and the file system can make a file without a name (Linux's
+//   O_TMPFILE, with /proc mounted), the temporary file has none while it is written: a
+//   save killed then leaves nothing. It gets its name only for the rename. Elsewhere (FAT,
+//   the console's card; an old kernel) it is made under its name, by an exclusive create
+//   that follows no link.
+// - Its name is the routine's own: ".NAME.saving" in the file's folder, or ".NAME.saving.1"
+//   while something that cannot be removed (a folder) stands at the first. Whatever else
+//   stands at these two names (what a killed save left, a link, a FIFO) is removed at the
+//   start of a save, never followed or opened. So killed saves leave at most one temporary
+//   file beside a file, the next save of it clears it, and no name left in the folder
+//   makes a save fail. Other names are never touched: a file of the user's named
+//   "NAME_tmp" stays. Where a name would be longer than a file system allows (255 bytes),
+//   NAME is cut in it, between characters, and "~" with eight hex digits of a hash of NAME
+//   follows: a file whose own name is 255 bytes long is saved too.
+// - What is renamed over the file is the file written, or the save fails (EEXIST): just
+//   before the rename, the temporary name must hold a regular file, the very one written
+//   (its device and inode). A file or link planted at that name is never installed.
 // - A NAME that is a symbolic link is written through: the links are followed here, at
 //   most 40 as the kernel does (a loop saves nothing: ELOOP); a link's text that is not
 //   absolute counts from the link's own folder. The file they lead to gets the temporary
-//   file beside it and is replaced; the links stay as they are.
+//   file beside it and is replaced; the links stay as they are. A caller that asks for it
+//   (name_link::replaced) has a link at NAME replaced by the new file instead, and what the
+//   link leads to is never touched.
 // - The file replaced must be a regular file or one not made yet. A folder (EISDIR), or a
 //   FIFO, a device or a socket (ENXIO), at NAME or at the end of its links, is refused and
 //   stays as it is: a device is never turned into a file.
 // - A file its owner may not write (its mode lacks the owner's write bit: 0444, say) is
 //   read-only and kept as it is; the caller is told (REPLACE_READONLY). The mode decides,
 //   not who runs the program: root leaves it alone too.
-// - The new file keeps the permission bits of the file it replaces, where the file system
-//   keeps any; a file made anew has 0666 less the umask. Its owner is the one who saves.
+// - The new file gets the permission bits of the file it replaces. A file system that
+//   keeps no such bits, or not those (FAT keeps one read-only flag), refuses them (EPERM,
+//   EOPNOTSUPP): the save goes on, and the new file has the bits that the file system
+//   gives every file. Any other failure to set them fails the save. A file made anew has
+//   0666 less the umask. Its owner is the one who saves.
 // - After the rename the folder is synced, so that the rename is on the disk too.
 // Limits: where the rename is one step on the disk (the journalled file systems of a PC),
 // a power loss leaves the old file or the new one, whole. FAT, the console's card, has no
 // such rename: a power loss in the middle of it may leave the folder for a disk check. A
 // folder that cannot be synced (some file systems refuse it) still gives a save
-// (REPLACE_SAVED_UNSYNCED): a power loss soon after it may bring the old file back. Two
-// programs that replace one file at the same time are not kept apart: the last one wins.
+// (REPLACE_SAVED_UNSYNCED): a power loss soon after it may bring the old file back. A file
+// of the user's at ".NAME.saving" or ".NAME.saving.1" is taken for one of the routine's
+// and removed; with something that cannot be removed at both, the save fails (EEXIST).
+// The check before the rename and the rename are two calls: a program that swaps the
+// temporary name between the two is not caught. Two programs that replace one file at the
+// same time are not kept apart: one of them may fail, and the last one that saves wins.
 //
 //   replace_file    the whole new contents at once: one of the results below.
 //   begin_replace   for contents written in pieces: makes the temporary file and gives its
 //                   descriptor, open for reading and writing (REPLACE_BEGUN), or says why
 //                   not (REPLACE_READONLY, REPLACE_FAILED with errno), leaving nothing
-//                   behind.
+//                   behind. The calls given are used until finish_replace: they must live
+//                   as long.
 //   finish_replace  after the caller wrote the descriptor: `written` false when a write
 //                   failed, which removes the temporary file (errno as the caller left
-//                   it); otherwise syncs, closes and renames. Closes the descriptor in
-//                   every case. One of the results below.
+//                   it); otherwise syncs, names the temporary file (when it had no name),
+//                   checks it, renames it and closes it. Closes the descriptor in every
+//                   case. One of the results below.
 //   say_replace_result  tells standard error what a result means, in a program's words
 //                   (replace_words), right after the replacement, errno as it left it. A
 //                   failure is said at every save; a read-only file and a folder that
@@ -55,10 +79,10 @@
 
 #include "files/file_calls.h"
 
-
 enum : int {
   REPLACE_FAILED = 0,          // nothing replaced, the old file as it was; errno tells why
-                               // (EISDIR, ENXIO: refused, as above; ELOOP: a loop of links)
+                               // (EISDIR, ENXIO: refused, as above; ELOOP: a loop of links;
+                               // EEXIST: something not written here at the temporary name)
   REPLACE_SAVED = 1,           // the new contents are the file, and on the disk
   REPLACE_SAVED_UNSYNCED = 2,  // the new contents are the file, but its folder could not be
                                // synced (errno tells why)
@@ -66,24 +90,27 @@ enum : int {
   REPLACE_BEGUN = 4,           // begin_replace only: the temporary file is open
 };
 
-// What stands at the temporary name when a replacement begins.
-enum class temporary_name {
-  cleared,  // "_tmp", whatever stood there removed
-  free,     // the first free one of "_tmp", "_tmp2", ... (what stands there is left alone)
+// What a symbolic link at NAME stands for.
+enum class name_link {
+  followed,  // the file it leads to, which is replaced; the link stays
+  replaced,  // nothing: the link itself is replaced by the new file
 };
 
 // A replacement under way, from begin_replace to finish_replace.
 struct file_replacement {
-  int fd = -1;           // the temporary file, open for writing
-  std::string file;      // the file replaced: NAME, or the file its links lead to
-  std::string temporary;
+  int fd = -1;             // the temporary file, open for reading and writing
+  std::string file;        // the file replaced: NAME, or the file its links lead to
+  std::string temporary;   // the temporary file's name beside it
+  bool named = false;      // whether the temporary file stands at its name yet
+  dev_t device = 0;        // the temporary file, as fstat knows it
+  ino_t inode = 0;
   const file_calls* calls = nullptr;
 };
 
-int replace_file(const char* name, const void* data, size_t size,
-                 const file_calls& calls = system_file_calls());
-int begin_replace(file_replacement& r, const char* name, temporary_name temporary = temporary_name::cleared,
-                  const file_calls& calls = system_file_calls());
+int replace_file(const char* name, const void* data, size_t size, const file_calls& calls = system_file_calls(),
+                 name_link link = name_link::followed);
+int begin_replace(file_replacement& r, const char* name, const file_calls& calls = system_file_calls(),
+                  name_link link = name_link::followed);
 int finish_replace(file_replacement& r, bool written);
 
 // The words of a program's messages about its file. The messages read:

@@ -17,9 +17,10 @@
 //              it could not be moved, the file then staying where it was.
 //   SaveCfg    stores both sums in the record and replaces the file with it whole
 //              (files/replace_file.h says how, and what a power loss may leave): the
-//              temporary file is "Kolvo2.cfg_tmp" beside the file written; a link is
-//              written through and stays; a read-only file, or a link to a folder, a FIFO
-//              or a device, is left as it is. The results are the routine's.
+//              temporary file is beside the file written, ".Kolvo2.cfg.saving" where it
+//              needs a name; a link is written through and stays; a read-only file, or a
+//              link to a folder, a FIFO or a device, is left as it is. The results are
+//              the routine's.
 //   ValidCfg   whether the sums stored in the record match its contents.
 #pragma once
 

@@ -363,9 +363,7 @@ int ClassZFile::NewBeside(ClassZFile& out, const uint16_t* finalname) {
   if (!finalname) return 0;
   SystemName sys(finalname);
   if (!sys.ok) return 0;
-  // A file at "<name>_tmp" may be one of the caller's own (an entry extracted beside
-  // another of its name): what stands at a temporary name is left alone.
-  const int begun = begin_replace(out.replacing, sys.text, temporary_name::free);
+  const int begun = begin_replace(out.replacing, sys.text);
   if (begun != REPLACE_BEGUN) {
     if (begun == REPLACE_READONLY) errno = EACCES;
     return out.SystemFailure();
