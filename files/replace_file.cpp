@@ -165,7 +165,10 @@ int begin_replace(file_replacement& r, const char* name, const file_calls& calls
     errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
     return REPLACE_FAILED;
   }
-  if (exists && !(st.st_mode & S_IWUSR)) return REPLACE_READONLY;
+  if (exists && !(st.st_mode & S_IWUSR)) {
+    errno = EACCES;
+    return REPLACE_READONLY;
+  }
   if (!ClearTemporaries(r, calls)) return REPLACE_FAILED;
   const int fd = OpenTemporary(r, calls);
   if (fd < 0) return REPLACE_FAILED;

@@ -86,7 +86,7 @@ enum : int {
   REPLACE_SAVED = 1,           // the new contents are the file, and on the disk
   REPLACE_SAVED_UNSYNCED = 2,  // the new contents are the file, but its folder could not be
                                // synced (errno tells why)
-  REPLACE_READONLY = 3,        // the file is read-only and was left as it is
+  REPLACE_READONLY = 3,        // the file is read-only and was left as it is (errno EACCES)
   REPLACE_BEGUN = 4,           // begin_replace only: the temporary file is open
 };
 
@@ -112,6 +112,8 @@ int replace_file(const char* name, const void* data, size_t size, const file_cal
 int begin_replace(file_replacement& r, const char* name, const file_calls& calls = system_file_calls(),
                   name_link link = name_link::followed);
 int finish_replace(file_replacement& r, bool written);
+// Whether a result leaves the new contents in the file (REPLACE_SAVED, REPLACE_SAVED_UNSYNCED).
+inline bool replace_saved(int result) { return result == REPLACE_SAVED || result == REPLACE_SAVED_UNSYNCED; }
 
 // The words of a program's messages about its file. The messages read:
 //   "<program>: <file> is saved, but its folder could not be synced to the disk (<why>): a

@@ -364,10 +364,7 @@ int ClassZFile::NewBeside(ClassZFile& out, const uint16_t* finalname) {
   SystemName sys(finalname);
   if (!sys.ok) return 0;
   const int begun = begin_replace(out.replacing, sys.text);
-  if (begun != REPLACE_BEGUN) {
-    if (begun == REPLACE_READONLY) errno = EACCES;
-    return out.SystemFailure();
-  }
+  if (begun != REPLACE_BEGUN) return out.SystemFailure();
   // The stream writes through a descriptor of its own; the replacement keeps its own to
   // sync and close when it is made the file.
   const int fd = dup(out.replacing.fd);

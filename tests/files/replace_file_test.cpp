@@ -204,7 +204,7 @@ TEST(ReplaceFile, WhatStandsAtTheNamesDecidesWhatIsWritten) {
        },
        REPLACE_SAVED, 0, "dir/file", 0644, "dir"},
       // The file's name: links are followed to the file they lead to.
-      {"a read-only file", [&] { chmod((d + "/file").c_str(), 0444); }, REPLACE_READONLY, 0, nullptr, 0, nullptr},
+      {"a read-only file", [&] { chmod((d + "/file").c_str(), 0444); }, REPLACE_READONLY, EACCES, nullptr, 0, nullptr},
       {"a link to a file elsewhere",
        [&] {
          rename((d + "/file").c_str(), (e + "/kept").c_str());
@@ -231,7 +231,7 @@ TEST(ReplaceFile, WhatStandsAtTheNamesDecidesWhatIsWritten) {
          chmod((e + "/kept").c_str(), 0444);
          symlink((e + "/kept").c_str(), (d + "/file").c_str());
        },
-       REPLACE_READONLY, 0, nullptr, 0, nullptr},
+       REPLACE_READONLY, EACCES, nullptr, 0, nullptr},
       {"a link to a file not made yet",
        [&] {
          unlink((d + "/file").c_str());
