@@ -1,9 +1,9 @@
 #include "host/host_png.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <zlib.h>
+
+#include "files/regular_file.h"
+#include "files/replace_file.h"
 
 namespace gp2x::host {
 namespace {
@@ -53,16 +53,12 @@ bool write_png(const std::string& path, const uint8_t* rgb, int width, int heigh
     *error = "cannot write " + std::string(what) + " \"" + path + "\": out of memory";
     return false;
   }
-  const std::string temp = path + ".part";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  if (f && std::fclose(f) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    *error = "cannot write " + std::string(what) + " \"" + path + "\": " + std::strerror(errno);
-    std::remove(temp.c_str());
-  }
-  return ok;
+  // A link at the name is replaced, never followed: a link planted where a picture goes
+  // must not lead the picture over another file.
+  const int result = replace_file(path.c_str(), png.data(), png.size(), system_file_calls(), name_link::replaced);
+  if (replace_saved(result)) return true;
+  *error = "cannot write " + std::string(what) + " \"" + path + "\": " + regular_file_error(errno);
+  return false;
 }
 
 }  // namespace gp2x::host

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "files/regular_file.h"
 #include "sound/qssBytes.h"
 #include "sound/qssUtility.h"
-#include "seam/regular_file.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/tool_usage.h"
 #include "engine/app/zolt.h"
 #include "engine/core/zmod_devptr.h"
-#include "seam/tool_usage.h"
 
 template <class App>
 int ZoltToolMain(const char* program, int argc, char** argv, const char* usage) {

@@ -73,7 +73,6 @@ std::vector<Pack> BuildPacks(const std::string& tunesFolder) {
 std::string WritePack(const std::string& path, const std::vector<Entry>& entries) {
   const std::string part = path + ".part";
   std::remove(part.c_str());
-  std::remove((part + "_tmp").c_str());
   ZPlatform_SetClock(FixedNow, nullptr);
   std::string error;
   {

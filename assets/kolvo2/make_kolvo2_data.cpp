@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "assets/kolvo2/data_set.h"
-#include "seam/tool_usage.h"
+#include "cli/tool_usage.h"
 
 int main(int argc, char **argv) {
   const char usage[] = "usage: make_kolvo2_data TUNES DATA\nWrites kolvo2's "

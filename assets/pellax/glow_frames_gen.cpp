@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "seam/tool_usage.h"
+#include "cli/tool_usage.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || ToolHelpAsked(argc, argv) || argv[1][0] == '-')

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/tool_usage.h"
 #include "pellax/game/render/procedural_art.h"
-#include "seam/tool_usage.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || ToolHelpAsked(argc, argv) || argv[1][0] == '-')

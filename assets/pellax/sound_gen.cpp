@@ -14,7 +14,7 @@
 
 #include "assets/pellax/ogg_encode.h"
 #include "assets/pellax/sound_scores.h"
-#include "seam/tool_usage.h"
+#include "cli/tool_usage.h"
 
 using namespace pxsynth;
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "engine/core/zmod_memory.h"
-#include "seam/regular_file.h"
+#include "files/regular_file.h"
 
 namespace {
 
@@ -363,13 +363,8 @@ int ClassZFile::NewBeside(ClassZFile& out, const uint16_t* finalname) {
   if (!finalname) return 0;
   SystemName sys(finalname);
   if (!sys.ok) return 0;
-  // A file at "<name>_tmp" may be one of the caller's own (an entry extracted beside
-  // another of its name): what stands at a temporary name is left alone.
-  const int begun = begin_replace(out.replacing, sys.text, temporary_name::free);
-  if (begun != REPLACE_BEGUN) {
-    if (begun == REPLACE_READONLY) errno = EACCES;
-    return out.SystemFailure();
-  }
+  const int begun = begin_replace(out.replacing, sys.text);
+  if (begun != REPLACE_BEGUN) return out.SystemFailure();
   // The stream writes through a descriptor of its own; the replacement keeps its own to
   // sync and close when it is made the file.
   const int fd = dup(out.replacing.fd);

@@ -18,7 +18,7 @@
 #include <dirent.h>
 
 #include "engine/core/zmod_std.h"
-#include "seam/replace_file.h"
+#include "files/replace_file.h"
 
 
 
@@ -51,10 +51,11 @@ struct Z_FILEINFO {
 // offset of its record), which is the last 4 x count bytes of the file. Version 1 ("ZPCK")
 // packs are read and rewritten as version 2 before any change.
 //
-// A change (add, replace, delete, vendor, conversion) writes the changed pack beside it, as
-// "<pack>_tmp" or the first free name of "_tmp2", "_tmp3", ..., and renames that over the
-// pack, which is then open in its place (mode 0): the pack is replaced whole, as
-// seam/replace_file.h promises. A change fails with ZPK_FAILED (0 for the calls that return
+// A change (add, replace, delete, vendor, conversion) writes the changed pack into a
+// temporary file beside it and renames that over the pack, which is then open in its place
+// (mode 0): the pack is replaced whole, as files/replace_file.h promises (a change killed
+// midway leaves at most one temporary file, which the next change clears; the user's files
+// of other names, "<pack>_tmp" among them, are never touched). A change fails with ZPK_FAILED (0 for the calls that return
 // 1/0) when the pack was opened for reading only or is read-only (EACCES); a failed change
 // leaves the pack on disk as it was, still open. Extraction writes its file the same way.
 
@@ -257,11 +258,11 @@ class ClassZFile {
   int ReadPackRecord(ZPK_FILEINFO* info, uint32_t index, uint64_t filesize,
                      const uint8_t* offsets);
   struct PackScan;
-  // Saving without ever leaving a half-written file, as seam/replace_file.h promises: a new
-  // version is written into a new file beside it, "<name>_tmp" or, when a file of that
-  // name exists, "<name>_tmp2" and so on (NewBeside; existing files are never touched),
-  // then made the file by one rename once every byte has reached the disk (CommitAs on the
-  // new file's object, which replaces the file NewBeside was given). When it was not all
+  // Saving without ever leaving a half-written file, as files/replace_file.h promises: a new
+  // version is written into a temporary file beside it (NewBeside; the files beside it are
+  // never touched, but for what a killed save of this file left), then made the file by
+  // one rename once every byte has reached the disk (CommitAs on the new file's object,
+  // which replaces the file NewBeside was given). When it was not all
   // written, or the sync or the rename fails, the temporary file is removed and the old
   // file stays as it was. A read-only file fails with EACCES; a link is written through.
   int NewBeside(ClassZFile& out, const uint16_t* finalname);

@@ -941,7 +941,7 @@ int ClassZFile::PackDeleteFile(const char* name) {
   return PackDeleteFile(wide);
 }
 
-// Writes the version-2 form beside the pack as "<name>_tmp" and renames it over the
+// Writes the version-2 form into a temporary file beside the pack and renames it over the
 // pack, so that the pack is whole at every moment.
 int ClassZFile::ConvertPackFile() {
   if (!PackValid() || !writable || packheader.version != ZPK_VERSION_1) return 0;

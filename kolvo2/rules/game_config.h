@@ -16,10 +16,11 @@
 //              aside before is never replaced, on any file system. 1 when it went; 0 when
 //              it could not be moved, the file then staying where it was.
 //   SaveCfg    stores both sums in the record and replaces the file with it whole
-//              (seam/replace_file.h says how, and what a power loss may leave): the
-//              temporary file is "Kolvo2.cfg_tmp" beside the file written; a link is
-//              written through and stays; a read-only file, or a link to a folder, a FIFO
-//              or a device, is left as it is. The results are the routine's.
+//              (files/replace_file.h says how, and what a power loss may leave): the
+//              temporary file is beside the file written, ".Kolvo2.cfg.saving" where it
+//              needs a name; a link is written through and stays; a read-only file, or a
+//              link to a folder, a FIFO or a device, is left as it is. The results are
+//              the routine's.
 //   ValidCfg   whether the sums stored in the record match its contents.
 #pragma once
 
@@ -29,7 +30,7 @@
 #include <cstdint>
 #include <string>
 
-#include "seam/replace_file.h"
+#include "files/replace_file.h"
 
 struct ZBUTTONLIST;
 
@@ -100,16 +101,10 @@ bool CfgKeyIsButton(uint32_t code);
 bool ValidCfg(GAMECONFIG& cfg);
 
 // The system calls the file operations make, each step one call, so that a test can
-// make any of them fail: a save's (file_calls), and those of a load and a set-aside.
-// CfgSystemCalls() gives the real ones. Their open takes only a regular file, or a folder
-// when asked for one (O_DIRECTORY, to sync it).
+// make any of them fail: a save's and a set-aside's (files/file_calls.h), and a load's
+// read. CfgSystemCalls() gives the real ones.
 struct CFGFILECALLS : file_calls {
   ssize_t (*read)(int fd, void* buffer, size_t count);
-  // A rename that fails with EEXIST rather than replace the target; EINVAL or ENOSYS where
-  // the system or the file system cannot do that in one step.
-  int (*rename_noreplace)(const char* from, const char* to);
-  int (*link)(const char* from, const char* to);
-  int (*fstat)(int fd, struct stat* st);
 };
 const CFGFILECALLS& CfgSystemCalls();
 
@@ -127,14 +122,7 @@ int LoadCfg(GAMECONFIG& cfg, const ZBUTTONLIST* buttons, const char* name = CFG_
             const CFGFILECALLS& calls = CfgSystemCalls());
 int SaveCfg(GAMECONFIG& cfg, const char* name = CFG_FILENAME,
             const CFGFILECALLS& calls = CfgSystemCalls());
-// Sets the file (or whatever stands at the name) aside under the first free name. Each
-// name is tried three ways, each of which fails on a name that is taken (then the next
-// name is tried), so a kept file, even one that appears meanwhile, is never replaced: the
-// one-step rename that keeps its target; where that is missing or refused, a link under
-// the new name and an unlink of the old; where links are refused too (FAT, some FUSE file
-// systems), an exclusive create of the new name and a plain rename over that empty file.
-// 1 with the new name in kept. 0 with errno (the last way's reason) when every way was
-// refused or no name was free: the file stays at its name, and an empty file claimed is
-// removed again while it is still the one made (a plain rename reported as failed that
-// moved the file after all leaves it under the new name).
+// Sets the file (or whatever stands at the name) aside under the first free name, as
+// files/set_aside.h does (never replacing a file kept before). 1 with the new name in
+// kept; 0 with errno when it could not go, the file then staying at its name.
 int KeepCfgAside(const char* name, std::string& kept, const CFGFILECALLS& calls = CfgSystemCalls());

@@ -2,8 +2,8 @@
 // that holds its data ("res/*.zpk") and its "Kolvo2.cfg"; hands back to the menu at its end.
 #include <cstring>
 
+#include "cli/tool_usage.h"
 #include "kolvo2/screens/shell.h"
-#include "seam/tool_usage.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "engine/app/zolt.h"
+#include "files/replace_file.h"
 #include "kolvo2/rules/game_config.h"
 #include "kolvo2/rules/game_random.h"
 #include "kolvo2/rules/game_records.h"
@@ -23,7 +24,6 @@
 #include "kolvo2/screens/intro.h"
 #include "kolvo2/screens/net_highscore.h"
 #include "kolvo2/screens/title.h"
-#include "seam/replace_file.h"
 
 class ClassMain : public ClassZolt {
  public:

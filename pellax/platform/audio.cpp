@@ -10,11 +10,11 @@
 #include <sys/mman.h>
 #include <vector>
 
+#include "files/regular_file.h"
 #include "seam/gp2x_seam.h"
 #include "pellax/platform/audio_driver.h"
 #include "pellax/platform/sound_effects.h"
 #include "pellax/platform/video.h"
-#include "seam/regular_file.h"
 
 using namespace audio940;
 

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -82,6 +83,27 @@ TEST(Png, EncodesPixelsExactly) {
   EXPECT_EQ(w, 7);
   EXPECT_EQ(h, 3);
   EXPECT_EQ(back, rgb);
+}
+
+// A picture goes to its name whatever link stands there or beside it: a link at the name
+// is replaced by the picture, and neither it nor a link at the name an older writer used
+// for its temporary file leads the picture over the file they point to.
+TEST(Png, WritingNeverFollowsALink) {
+  TempDir dir, elsewhere;
+  const std::string shot = dir / "shot.png", notes = elsewhere / "notes";
+  std::ofstream(notes) << "n";
+  ASSERT_EQ(symlink(notes.c_str(), shot.c_str()), 0);
+  ASSERT_EQ(symlink(notes.c_str(), (shot + ".part").c_str()), 0);
+  const std::vector<uint8_t> rgb(4 * 2 * 3, 0x5A);
+  std::string error;
+  ASSERT_TRUE(host::write_png(shot, rgb.data(), 4, 2, &error)) << error;
+  struct stat st {};
+  ASSERT_EQ(lstat(shot.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(read_file(shot), host::encode_png(rgb.data(), 4, 2));
+  ASSERT_EQ(lstat((shot + ".part").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(read_file(notes), std::vector<uint8_t>{'n'});
 }
 
 TEST_F(ShotsTest, HeadlessScreenshotShowsTheFramebuffer) {

@@ -49,7 +49,7 @@ struct RefusingCfgCalls {
   static int Rename(const char* from, const char* to) {
     if (refused.moveaside && std::strstr(to, CFG_DAMAGED_SUFFIX)) return errno = refused.moveaside, -1;
     const std::string source = from;
-    if (source.size() > 4 && source.compare(source.size() - 4, 4, "_tmp") == 0) ++saves;
+    if (source.size() > 7 && source.compare(source.size() - 7, 7, ".saving") == 0) ++saves;
     return CfgSystemCalls().rename(from, to);
   }
   static int NoReplace(const char* from, const char* to) {

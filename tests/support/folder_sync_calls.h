@@ -1,4 +1,4 @@
-// The system's calls of a replacement (seam/replace_file.h), with the folders synced told
+// The system's calls of a replacement (files/replace_file.h), with the folders synced told
 // apart: a folder's sync can be refused, as some file systems do, and is noted either way.
 // A file's sync is the system's own.
 //
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "seam/replace_file.h"
+#include "files/replace_file.h"
 
 struct FolderSyncCalls {
   static inline int refuse = 0;  // the errno of a folder's sync; 0: the system's

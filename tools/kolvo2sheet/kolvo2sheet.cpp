@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/tool_usage.h"
 #include "engine/core/zmod_file.h"
 #include "engine/core/zmod_memory.h"
 #include "engine/graphics/zdsp_standalone.h"
@@ -37,7 +38,6 @@
 #include "kolvo2/screens/graphics.h"
 #include "kolvo2/screens/intro.h"
 #include "kolvo2/screens/title.h"
-#include "seam/tool_usage.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/tool_usage.h"
+#include "files/regular_file.h"
 #include "host/gp2x_host.h"
 #include "seam/gp2x_seam.h"
-#include "seam/regular_file.h"
-#include "seam/tool_usage.h"
 #include "sound/qssSpeaker.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <linux/fb.h>
 #include <sys/mman.h>
 
+#include "cli/tool_usage.h"
 #include "seam/gp2x_machine.h"
 #include "seam/gp2x_seam.h"
-#include "seam/tool_usage.h"
 
 namespace {
 

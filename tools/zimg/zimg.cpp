@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/tool_usage.h"
 #include "engine/graphics/zdsp_standalone.h"
 #include "engine/graphics/zldr_bmp.h"
 #include "engine/graphics/zldr_png.h"
 #include "engine/graphics/zldr_loader.h"
 #include "engine/graphics/zsurf_2d.h"
 #include "engine/graphics/zsurf_2drgba.h"
-#include "seam/regular_file.h"
-#include "seam/tool_usage.h"
+#include "files/regular_file.h"
 
 namespace {
 

@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/tool_usage.h"
 #include "engine/core/zmod_file.h"
 #include "engine/core/zmod_platform.h"
-#include "seam/tool_usage.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "engine/core/zmod_memory.h"
 #include "engine/graphics/font/zfont_design.h"
-#include "seam/regular_file.h"
-#include "seam/replace_file.h"
+#include "files/regular_file.h"
+#include "files/replace_file.h"
 
 int main(int argc, char** argv) {
   // Answered as every tool of tools/ answers (whose helper lies above the engine).

@@ -6,11 +6,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "files/regular_file.h"
 #include "pellax/base/canvas.h"
 #include "pellax/base/random.h"
 #include "pellax/game/render/world_image.h"
 #include "pellax/platform/audio.h"
-#include "seam/regular_file.h"
 
 int32_t music_file_size_bytes = 0;
 

@@ -1,6 +1,6 @@
 // pellax: a vector-graphics shoot-em-up for the handheld console.
+#include "cli/tool_usage.h"
 #include "pellax/game/frame/frame_loop.h"
-#include "seam/tool_usage.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/regular_file.h"
+#include "files/replace_file.h"
 #include "pellax/game/core/run_state.h"
 #include "pellax/game/play/messages.h"
 #include "pellax/game/render/stroke_font.h"
 #include "pellax/platform/audio.h"
 #include "pellax/platform/input.h"
-#include "seam/regular_file.h"
-#include "seam/replace_file.h"
 
 high_score_table_t high_score_table;
 int32_t initials_cursor = 0;

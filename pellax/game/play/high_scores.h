@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "seam/replace_file.h"
+#include "files/replace_file.h"
 
 constexpr int kScoreEntries = 6;
 
@@ -22,7 +22,7 @@ int32_t score_qualifies(int32_t score);
 // The slot the score takes, or -1 (nothing changed) when it does not make the table.
 int32_t insert_high_score(const char* initials, int32_t score);
 void load_high_scores();
-// Replaces "pellax.dat" whole with the table (seam/replace_file.h: "pellax.dat_tmp" beside
+// Replaces "pellax.dat" whole with the table (files/replace_file.h: a temporary file beside
 // it, a link written through). 0 when saved; -1 when not, the old file then as it was: a
 // read-only file is said once per run, a failure at every save, on stderr. A folder that
 // could not be synced after the save is said once too (0).

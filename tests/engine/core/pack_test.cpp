@@ -3,13 +3,16 @@
 // table at the very end, a correct checksum).
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -439,7 +442,7 @@ TEST_F(PackTest, VersionOnePacksAreReadAndConvertedOnChange) {
   EXPECT_EQ(ref.entries[2].name, "image.png");
   EXPECT_EQ(RefUnpack(ref.entries[2]), big);
   EXPECT_EQ(ref.entries[3].name, "new.txt");
-  EXPECT_EQ(pack.Exists((name + "_tmp").c_str()), 0);
+  EXPECT_EQ(FolderFiles(), std::vector<std::string>{"test.zpk"});
 }
 
 TEST_F(PackTest, ConvertingEmptyPacksAndLeavingAStaleTemporaryAlone) {
@@ -453,8 +456,8 @@ TEST_F(PackTest, ConvertingEmptyPacksAndLeavingAStaleTemporaryAlone) {
   EXPECT_EQ(ReadWholeFile(name).size(), 28u);
   RefRead(ReadWholeFile(name));
 
-  // A file in the way of the temporary name (someone's, or what a crash left) is left as
-  // it is, and the change goes ahead beside it.
+  // Files named as an older writer named its temporary files are someone's: they are left
+  // as they are, and the change goes ahead beside them.
   Bytes v1 = RefWriteV1({RawEntry("a", Text("aaaa")), RawEntry("b", Text("bb"))});
   ASSERT_TRUE(WriteWholeFile(name, v1));
   ASSERT_TRUE(WriteWholeFile(name + "_tmp", Text("someone else's")));
@@ -493,7 +496,7 @@ TEST_F(PackTest, EntriesNamedLikeATemporaryFileAllExtract) {
   EXPECT_EQ(ReadWholeFile(out / "z_tmp"), Text("stale"));
 }
 
-// An extraction over a file replaces it as every save does (seam/replace_file.h): a
+// An extraction over a file replaces it as every save does (files/replace_file.h): a
 // read-only file stays, with the system's EACCES as the reason; a link is written through and
 // stays; the permissions of the file replaced are kept.
 TEST_F(PackTest, ExtractionReplacesAFileAsEverySaveDoes) {
@@ -565,7 +568,7 @@ TEST_F(PackTest, AFailedWriteLeavesThePackAsItWas) {
       }
       EXPECT_EQ(result, ZPK_FAILED);
       EXPECT_EQ(ReadWholeFile(name), before);
-      EXPECT_EQ(pack.Exists((name + "_tmp").c_str()), 0);
+      EXPECT_EQ(FolderFiles(), std::vector<std::string>{"test.zpk"});
       EXPECT_EQ(pack.PackValid(), 1);
       EXPECT_EQ(pack.PackContainFiles(), 3u);
       EXPECT_EQ(Data("entry1.dat"), contents[1]);
@@ -601,13 +604,49 @@ TEST_F(PackTest, AFailedWriteLeavesThePackAsItWas) {
   }
   EXPECT_EQ(ReadWholeFile(name), v1);
   EXPECT_EQ(ReadWholeFile(dir / "b"), Text("keep me"));
-  EXPECT_EQ(pack.Exists((dir / "none.zpk").c_str()), 0);
-  EXPECT_EQ(pack.Exists((name + "_tmp").c_str()), 0);
-  EXPECT_EQ(pack.Exists((dir / "b_tmp").c_str()), 0);
+  EXPECT_EQ(FolderFiles(), (std::vector<std::string>{"b", "new.zpk", "test.zpk"}));
   EXPECT_EQ(Data("a"), Text("aaaa"));
   EXPECT_EQ(pack.ConvertPackFile(), 1);
   EXPECT_EQ(pack.PackExtractFile(dir.path().c_str(), "b", true), ZPK_OK);
   EXPECT_EQ(ReadWholeFile(dir / "b"), large);
+}
+
+// A change killed midway (at the write that a file-size limit stops, the way a kill comes
+// at any moment), ten times over, leaves the pack as it was and at most one temporary file
+// beside it (none where the system makes it without a name); the next change clears it and
+// goes through.
+TEST_F(PackTest, ChangesKilledMidwayLeaveAtMostOneTemporaryFile) {
+  NewPack();
+  Add("first.dat", Compressible(100000, 'f'), ZPK_STORE_RAW);
+  pack.Close();
+  const Bytes before = ReadWholeFile(name);
+  const Bytes more = Compressible(100000, 'm');
+  for (int kill = 0; kill < 10; ++kill) {
+    SCOPED_TRACE(kill);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const struct rlimit limit = {before.size() + more.size() / 2, RLIM_INFINITY};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      std::signal(SIGXFSZ, [](int) { raise(SIGKILL); });
+      ClassZFile p;
+      if (p.Open(name.c_str()) == 1) p.PackAddFileData("more.dat", more.data(), more.size(), false, ZPK_STORE_RAW, 0);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the change was not cut short";
+    EXPECT_EQ(ReadWholeFile(name), before);
+    std::vector<std::string> beside = FolderFiles();
+    beside.erase(std::remove(beside.begin(), beside.end(), "test.zpk"), beside.end());
+    EXPECT_LE(beside.size(), 1u);
+    EXPECT_TRUE(beside.empty() || beside[0] == ".test.zpk.saving") << beside[0];
+  }
+  ASSERT_EQ(pack.Open(name.c_str()), 1);
+  Add("more.dat", more, ZPK_STORE_RAW);
+  EXPECT_EQ(Disk().entries.size(), 2u);
+  pack.Close();
+  EXPECT_EQ(FolderFiles(), std::vector<std::string>{"test.zpk"});
 }
 
 // Every field a hostile pack can set: the pack is refused at Open, or the entry gives an

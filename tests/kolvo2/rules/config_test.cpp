@@ -290,12 +290,12 @@ TEST_F(CfgTest, ASaveCutShortLeavesARecordTheNextStartReads) {
   for (const Bytes& leftover : {Bytes(), partial}) {
     SCOPED_TRACE(leftover.size());
     const Bytes oldbytes = SaveAs(Defaults());
-    ASSERT_TRUE(WriteWholeFile(path + "_tmp", leftover));
+    ASSERT_TRUE(WriteWholeFile(dir / ".Kolvo2.cfg.saving", leftover));
     EXPECT_EQ(BytesOf(Load(1)), AsLoaded(oldbytes));
     GAMECONFIG attempt = next;
     EXPECT_EQ(SaveCfg(attempt, path), CFG_SAVED);
     EXPECT_EQ(Load(1).scores[1][1], 4242u);
-    EXPECT_FALSE(std::ifstream(path + "_tmp").good());
+    EXPECT_FALSE(std::ifstream(dir / ".Kolvo2.cfg.saving").good());
   }
 }
 

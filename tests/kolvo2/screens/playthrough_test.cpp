@@ -526,18 +526,23 @@ TEST(Program, AFolderOrFifoOfTheRecordsNameIsSetAside) {
   }
 }
 
-// A record that cannot be saved (a folder where its temporary file goes): the player is
-// told so at the quit, and the game still ends normally, leaving the folder as it was.
+// A record that cannot be saved (folders at both names its temporary file may take): the
+// player is told so at the quit, and the game still ends normally, leaving the folders as
+// they were.
 TEST(Program, ARecordThatCannotBeSavedIsReported) {
   Playground p;
-  ASSERT_EQ(mkdir((p / "Kolvo2.cfg_tmp").c_str(), 0755), 0);
+  for (const char* name : {".Kolvo2.cfg.saving", ".Kolvo2.cfg.saving.1"}) {
+    ASSERT_EQ(mkdir((p / name).c_str(), 0755), 0);
+  }
   const Outcome out = QuitAtTheTitle(p.dir.path());
   EXPECT_EQ(out.exitcode, 0) << out.said;
-  EXPECT_NE(out.said.find("kolvo2: cannot save Kolvo2.cfg: Is a directory"), std::string::npos) << out.said;
+  EXPECT_NE(out.said.find("kolvo2: cannot save Kolvo2.cfg: File exists"), std::string::npos) << out.said;
   EXPECT_NE(out.said.find("gp2xmenu"), std::string::npos) << out.said;
-  struct stat st;
-  EXPECT_EQ(stat((p / "Kolvo2.cfg_tmp").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  for (const char* name : {".Kolvo2.cfg.saving", ".Kolvo2.cfg.saving.1"}) {
+    struct stat st;
+    EXPECT_EQ(stat((p / name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+  }
   EXPECT_NE(access((p / "Kolvo2.cfg").c_str(), F_OK), 0);
 }
 

@@ -194,7 +194,7 @@ TEST_F(ScoreFileTest, RoundTripIsByteForByte) {
   EXPECT_EQ(high_score_table.count, 6);
   EXPECT_STREQ(high_score_table.initials[1], "ZED");
   EXPECT_EQ(high_score_table.scores[1], 55555);
-  EXPECT_FALSE(std::ifstream("pellax.dat_tmp").good()) << "no temporary file left";
+  EXPECT_FALSE(std::ifstream(".pellax.dat.saving").good()) << "no temporary file left";
 }
 
 TEST_F(ScoreFileTest, BadCountsGiveTheOneEntryTable) {
@@ -258,10 +258,17 @@ TEST_F(ScoreFileTest, EachOutcomeOfASaveIsSaidAsTheGameSaysIt) {
       {"a FIFO as the file", [] { unlink("pellax.dat"), mkfifo("pellax.dat", 0644); }, false, -1,
        "pellax: cannot save the high scores (pellax.dat): Not a regular file (a FIFO, a device or a socket)\n"
        "pellax: cannot save the high scores (pellax.dat): Not a regular file (a FIFO, a device or a socket)\n"},
+      // A folder in the way of the temporary file is never taken for the file.
+      {"a folder at the name an older save used",
+       [] { mkdir("pellax.dat_tmp", 0755), mkdir("pellax.dat_tmp/x", 0755); }, false, 0, ""},
+      {"folders at both temporary names",
+       [] { mkdir(".pellax.dat.saving", 0755), mkdir(".pellax.dat.saving.1", 0755); }, false, -1,
+       "pellax: cannot save the high scores (pellax.dat): File exists\n"
+       "pellax: cannot save the high scores (pellax.dat): File exists\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(std::system("rm -rf pellax.dat"), 0);
+    ASSERT_EQ(std::system("rm -rf pellax.dat pellax.dat_tmp .pellax.dat.saving .pellax.dat.saving.1"), 0);
     write(old);
     c.lay();
     const file_calls calls = FolderSyncCalls::Calls(c.refusesync ? EINVAL : 0);
@@ -309,7 +316,7 @@ TEST_F(ScoreFileTest, AnInterruptedSaveLeavesTheOldFileWhole) {
   // A save that died before its rename leaves a half-written temporary file: the table
   // still loads from the old file, and the next save replaces both.
   write(file_of(2, {{"OLD", 500}, {"ONE", 400}}));
-  { std::ofstream half("pellax.dat_tmp", std::ios::binary); half << "\x06\x00"; }
+  { std::ofstream half(".pellax.dat.saving", std::ios::binary); half << "\x06\x00"; }
   load_high_scores();
   EXPECT_EQ(high_score_table.count, 2);
   EXPECT_STREQ(high_score_table.initials[0], "OLD");
@@ -318,6 +325,7 @@ TEST_F(ScoreFileTest, AnInterruptedSaveLeavesTheOldFileWhole) {
   load_high_scores();
   EXPECT_EQ(high_score_table.count, 3);
   EXPECT_STREQ(high_score_table.initials[0], "NEW");
+  EXPECT_FALSE(std::ifstream(".pellax.dat.saving").good()) << "the leftover went";
 }
 
 }  // namespace
