@@ -84,17 +84,22 @@ bool FileToWrite(const std::string& name, name_link link, const file_calls& call
   }
 }
 
-// Clears both temporary names of the file and takes the first that is free then. What a
-// killed save left, a link or a FIFO goes; what will not go (a folder) stays, and the next
-// name serves. False with errno when the folder lets nothing go (EACCES, EROFS, ...) or
-// when neither name can be freed (EEXIST).
-bool ClearTemporaries(file_replacement& r, const file_calls& calls) {
+// Takes the first temporary name of the file that is free. Cleared, both are cleared
+// first: what a killed save left, a link or a FIFO goes; what will not go (a folder) stays,
+// and the next name serves. Kept, nothing is removed. False with errno when the folder
+// lets nothing go (EACCES, EROFS, ...) or when neither name is free (EEXIST).
+bool TakeTemporaryName(file_replacement& r, temporary_name temporary) {
+  const file_calls& calls = *r.calls;
   r.temporary.clear();
   for (const char* end : kTemporaryEnds) {
     const std::string name = TemporaryName(r.file, end);
-    if (calls.unlink(name.c_str()) == 0 || errno == ENOENT) {
+    struct stat st;
+    const bool free = temporary == temporary_name::cleared
+                          ? calls.unlink(name.c_str()) == 0 || errno == ENOENT
+                          : calls.lstat(name.c_str(), &st) != 0 && errno == ENOENT;
+    if (free) {
       if (r.temporary.empty()) r.temporary = name;
-    } else if (errno != EISDIR && errno != EPERM) {
+    } else if (temporary == temporary_name::cleared && errno != EISDIR && errno != EPERM) {
       return false;
     }
   }
@@ -108,7 +113,8 @@ std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd
 
 // The temporary file, open for reading and writing: without a name where the system and
 // the file system can make one so, at its name otherwise (r.named).
-int OpenTemporary(file_replacement& r, const file_calls& calls) {
+int OpenTemporary(file_replacement& r) {
+  const file_calls& calls = *r.calls;
 #ifdef O_TMPFILE
   const std::string folder = FolderOf(r.file);
   const int fd = calls.open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
@@ -141,7 +147,8 @@ void GiveUp(file_replacement& r, int fd) {
 
 // Whether the temporary name holds the very file written: false with errno otherwise
 // (EEXIST for another file, a link or anything else put there since).
-bool HoldsTheFileWritten(const file_replacement& r, const file_calls& calls) {
+bool HoldsTheFileWritten(const file_replacement& r) {
+  const file_calls& calls = *r.calls;
   struct stat st;
   if (calls.lstat(r.temporary.c_str(), &st) != 0) return false;
   if (S_ISREG(st.st_mode) && st.st_dev == r.device && st.st_ino == r.inode) return true;
@@ -151,7 +158,8 @@ bool HoldsTheFileWritten(const file_replacement& r, const file_calls& calls) {
 
 }  // namespace
 
-int begin_replace(file_replacement& r, const char* name, const file_calls& calls, name_link link) {
+int begin_replace(file_replacement& r, const char* name, const file_calls& calls, name_link link,
+                  temporary_name temporary) {
   r = file_replacement();
   r.calls = &calls;
   if (!name || !*name) {
@@ -169,8 +177,8 @@ int begin_replace(file_replacement& r, const char* name, const file_calls& calls
     errno = EACCES;
     return REPLACE_READONLY;
   }
-  if (!ClearTemporaries(r, calls)) return REPLACE_FAILED;
-  const int fd = OpenTemporary(r, calls);
+  if (!TakeTemporaryName(r, temporary)) return REPLACE_FAILED;
+  const int fd = OpenTemporary(r);
   if (fd < 0) return REPLACE_FAILED;
   struct stat made;
   if (calls.fstat(fd, &made) != 0) {
@@ -210,7 +218,7 @@ int finish_replace(file_replacement& r, bool written) {
   }
   // The file stays open until it is renamed: a file closed and removed by another program
   // could give its inode to a file put in its place, which the check would take for it.
-  if (ok && !HoldsTheFileWritten(r, calls)) ok = false, error = errno;
+  if (ok && !HoldsTheFileWritten(r)) ok = false, error = errno;
   if (ok && calls.rename(r.temporary.c_str(), r.file.c_str()) != 0) ok = false, error = errno;
   if (!ok) {
     GiveUp(r, fd);

@@ -16,8 +16,11 @@
 //   stands at these two names (what a killed save left, a link, a FIFO) is removed at the
 //   start of a save, never followed or opened. So killed saves leave at most one temporary
 //   file beside a file, the next save of it clears it, and no name left in the folder
-//   makes a save fail. Other names are never touched: a file of the user's named
-//   "NAME_tmp" stays. Where a name would be longer than a file system allows (255 bytes),
+//   makes a save fail. A caller whose own files may stand at these names (an extraction
+//   that writes the entries ".x.saving" and "x") asks instead to leave them alone
+//   (temporary_name::kept): then the first of the two that is free serves, and the save
+//   fails (EEXIST) when neither is. Other names are never touched: a file of the user's
+//   named "NAME_tmp" stays. Where a name would be longer than a file system allows (255 bytes),
 //   NAME is cut in it, between characters, and "~" with eight hex digits of a hash of NAME
 //   follows: a file whose own name is 255 bytes long is saved too.
 // - What is renamed over the file is the file written, or the save fails (EEXIST): just
@@ -96,6 +99,12 @@ enum class name_link {
   replaced,  // nothing: the link itself is replaced by the new file
 };
 
+// What stands at the temporary file's two names when a replacement begins.
+enum class temporary_name {
+  cleared,  // what a killed save left: removed, never followed or opened
+  kept,     // the caller's own: left alone, and the first free name serves
+};
+
 // A replacement under way, from begin_replace to finish_replace.
 struct file_replacement {
   int fd = -1;             // the temporary file, open for reading and writing
@@ -110,7 +119,7 @@ struct file_replacement {
 int replace_file(const char* name, const void* data, size_t size, const file_calls& calls = system_file_calls(),
                  name_link link = name_link::followed);
 int begin_replace(file_replacement& r, const char* name, const file_calls& calls = system_file_calls(),
-                  name_link link = name_link::followed);
+                  name_link link = name_link::followed, temporary_name temporary = temporary_name::cleared);
 int finish_replace(file_replacement& r, bool written);
 // Whether a result leaves the new contents in the file (REPLACE_SAVED, REPLACE_SAVED_UNSYNCED).
 inline bool replace_saved(int result) { return result == REPLACE_SAVED || result == REPLACE_SAVED_UNSYNCED; }

@@ -358,12 +358,12 @@ int ClassZFile::SyncToDisk() {
   return fsync(fileno(stream)) == 0 ? 1 : SystemFailure();
 }
 
-int ClassZFile::NewBeside(ClassZFile& out, const uint16_t* finalname) {
+int ClassZFile::NewBeside(ClassZFile& out, const uint16_t* finalname, temporary_name temporary) {
   out.Close();
   if (!finalname) return 0;
   SystemName sys(finalname);
   if (!sys.ok) return 0;
-  const int begun = begin_replace(out.replacing, sys.text);
+  const int begun = begin_replace(out.replacing, sys.text, system_file_calls(), name_link::followed, temporary);
   if (begun != REPLACE_BEGUN) return out.SystemFailure();
   // The stream writes through a descriptor of its own; the replacement keeps its own to
   // sync and close when it is made the file.

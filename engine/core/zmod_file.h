@@ -55,9 +55,11 @@ struct Z_FILEINFO {
 // temporary file beside it and renames that over the pack, which is then open in its place
 // (mode 0): the pack is replaced whole, as files/replace_file.h promises (a change killed
 // midway leaves at most one temporary file, which the next change clears; the user's files
-// of other names, "<pack>_tmp" among them, are never touched). A change fails with ZPK_FAILED (0 for the calls that return
-// 1/0) when the pack was opened for reading only or is read-only (EACCES); a failed change
-// leaves the pack on disk as it was, still open. Extraction writes its file the same way.
+// of other names, "<pack>_tmp" among them, are never touched). A change fails with
+// ZPK_FAILED (0 for the calls that return 1/0) when the pack was opened for reading only or
+// is read-only (EACCES); a failed change leaves the pack on disk as it was, still open.
+// Extraction writes its file the same way, but keeps what stands at the temporary names
+// (an entry extracted before may be named so).
 
 constexpr uint32_t ZPK_HEADER_SIZE = 28;
 constexpr uint32_t ZPK_RECORD_SIZE = 92;
@@ -260,12 +262,13 @@ class ClassZFile {
   struct PackScan;
   // Saving without ever leaving a half-written file, as files/replace_file.h promises: a new
   // version is written into a temporary file beside it (NewBeside; the files beside it are
-  // never touched, but for what a killed save of this file left), then made the file by
+  // never touched, but for what a killed save of this file left, and an extraction, whose
+  // entries may bear such names, asks for those to be kept too), then made the file by
   // one rename once every byte has reached the disk (CommitAs on the new file's object,
   // which replaces the file NewBeside was given). When it was not all
   // written, or the sync or the rename fails, the temporary file is removed and the old
   // file stays as it was. A read-only file fails with EACCES; a link is written through.
-  int NewBeside(ClassZFile& out, const uint16_t* finalname);
+  int NewBeside(ClassZFile& out, const uint16_t* finalname, temporary_name temporary = temporary_name::cleared);
   int CommitAs(bool written);
   // Flushes the stream and syncs the open file to the disk: 1, or 0 with the system error.
   int SyncToDisk();

@@ -544,8 +544,9 @@ int ClassZFile::PackExtractFile(const uint16_t* folder, uint32_t index, bool ove
   int result = PackGetFileData(data, size, index);
   if (result != ZPK_OK) return result;
   // Written beside the target and renamed over it: a failed write neither leaves a
-  // half-written file nor loses the one it was to replace.
-  if (!NewBeside(out, target) || !out.CommitAs(size == 0 || out.Write(data, size))) {
+  // half-written file nor loses the one it was to replace. An entry extracted before may
+  // stand at a temporary name ("x" after ".x.saving"): it is kept.
+  if (!NewBeside(out, target, temporary_name::kept) || !out.CommitAs(size == 0 || out.Write(data, size))) {
     KeepError(out);
     result = ZPK_FAILED;
   }

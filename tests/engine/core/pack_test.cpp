@@ -480,13 +480,16 @@ TEST_F(PackTest, ConvertingEmptyPacksAndLeavingAStaleTemporaryAlone) {
 // Extraction writes beside its target too: entries whose names are another's temporary
 // name all come out whole, in either order, and so does one beside a stale temporary.
 TEST_F(PackTest, EntriesNamedLikeATemporaryFileAllExtract) {
-  const std::vector<RefEntry> entries = {RawEntry("x_tmp", Text("first")), RawEntry("x", Text("second")),
-                                         RawEntry("y", Text("third")), RawEntry("y_tmp", Text("fourth"))};
+  const std::vector<RefEntry> entries = {RawEntry("x_tmp", Text("first")),    RawEntry("x", Text("second")),
+                                         RawEntry("y", Text("third")),        RawEntry("y_tmp", Text("fourth")),
+                                         RawEntry(".w.saving", Text("fifth")), RawEntry("w", Text("sixth")),
+                                         RawEntry("v", Text("seventh")),      RawEntry(".v.saving", Text("eighth"))};
   ASSERT_TRUE(WriteWholeFile(name, RefWriteV2(entries)));
   TempDir out;
   ASSERT_TRUE(WriteWholeFile(out / "z_tmp", Text("stale")));
   ASSERT_EQ(pack.Open(name.c_str(), ZFILE_MODE_READ), 1);
-  for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(pack.PackExtractFile(out.path().c_str(), i, false), ZPK_OK) << i;
+  for (uint32_t i = 0; i < entries.size(); i++)
+    EXPECT_EQ(pack.PackExtractFile(out.path().c_str(), i, false), ZPK_OK) << i;
   for (const RefEntry& e : entries) EXPECT_EQ(ReadWholeFile(out / e.name), e.stored) << e.name;
   pack.Close();
   ASSERT_TRUE(WriteWholeFile(name, RefWriteV2({RawEntry("z", Text("fifth"))})));
