@@ -36,9 +36,6 @@ constexpr int kFaultExit = 70;
 struct ClockSync;    // the shared state of a clock and its threads (host_clock_turns.h)
 struct Participant;  // one thread of the program that takes part (host_clock_turns.h)
 
-// Real time (ns) on the system's steady clock; only differences mean anything.
-uint64_t steady_ns();
-
 class Clock {
  public:
   Clock();

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <pthread.h>
 
 namespace gp2x::host {
-namespace {
 
 thread_local Participant* t_self = nullptr;
-
-}  // namespace
 
 ClockSync::ClockSync() {
   main.role = "the main thread";
@@ -99,13 +95,7 @@ void ClockSync::reach_end(std::unique_lock<std::mutex>& lock) {
   lock.lock();
 }
 
-void ClockSync::main_advances_to(uint64_t t) {
-  t = std::min(t, kEndOfTime);
-  // Nobody runs and nobody is due by then: the usual case, a register poll, costs no lock.
-  if (running.load() == 0 && (waiting.load() == 0 || next.load() > t) && t <= end_at) {
-    if (t > now.load()) now.store(t);
-    return;
-  }
+void ClockSync::main_advances_in_step(uint64_t t) {
   std::unique_lock<std::mutex> lock(mutex);
   if (t > end_at) {
     main_moves_to(lock, end_at);

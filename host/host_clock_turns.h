@@ -37,6 +37,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,13 @@
 #include "host/host_thread_watch.h"
 
 namespace gp2x::host {
+
+// The thread's own record: null on the main thread and on a thread the clock does not
+// count. Read directly at every seam call (SeamCall), so it is not behind a call.
+extern thread_local Participant* t_self;
+
+// Real time (ns) on the system's steady clock; only differences mean anything.
+uint64_t steady_ns();
 
 enum class State { kRunning, kWaiting, kBlocked, kOutside, kEnded };
 
@@ -90,13 +98,22 @@ struct ClockSync {
 
   ClockSync();
 
-  // The one way a thread's state changes; under the mutex, as every call below.
+  // The one way a thread's state changes; under the mutex the caller holds, as for
+  // await_turn, main_waits and the private helpers.
   void become(Participant& p, State to);
   // On the thread itself, once it is counted running: until it may go on.
   void await_turn(std::unique_lock<std::mutex>& lock, Participant* self);
   // The main thread takes time to t (at most kEndOfTime) in lock-step. Takes the mutex
-  // itself, as the two below do.
-  void main_advances_to(uint64_t t);
+  // itself, as the two below do, but for the usual case of a register poll: nobody runs
+  // and nobody is due by then, which costs no lock and no call.
+  void main_advances_to(uint64_t t) {
+    t = std::min(t, kEndOfTime);
+    if (running.load() == 0 && (waiting.load() == 0 || next.load() > t) && t <= end_at) {
+      if (t > now.load()) now.store(t);
+      return;
+    }
+    main_advances_in_step(t);
+  }
   // Another thread (self; null: one the clock does not count) waits until time t, or until
   // cancelled() holds, looked at when the wait begins and at each cancel_waits().
   void thread_waits_until(Participant* self, uint64_t t, const std::function<bool()>& cancelled);
@@ -107,6 +124,7 @@ struct ClockSync {
   void main_waits(std::unique_lock<std::mutex>& lock);
 
  private:
+  void main_advances_in_step(uint64_t t);
   void give_turn(Participant* p);
   void move_to(uint64_t t);
   void settle(std::unique_lock<std::mutex>& lock);

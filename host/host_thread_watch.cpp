@@ -9,7 +9,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/host_clock.h"
 #include "host/host_clock_turns.h"
 
 namespace gp2x::host {
@@ -184,7 +183,7 @@ void end_for_uncounted_wait() {
         "): time cannot know when it runs");
 }
 
-SeamCall::SeamCall(const char* name) : self_(Clock::current()) {
+SeamCall::SeamCall(const char* name) : self_(t_self) {
   t_call = name;
   if (self_) self_->watch.call_starts(name);
 }
@@ -193,7 +192,7 @@ SeamCall::~SeamCall() {
   if (self_) self_->watch.call_ends();
 }
 
-LayerWork::LayerWork() : self_(Clock::current()) {
+LayerWork::LayerWork() : self_(t_self) {
   if (self_) self_->watch.layer_work_starts();
 }
 
