@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# tools/under-load.sh passes on its command's exit status. SIGTERM or SIGINT to the script
-# stops the command and the busy loops at once, and the script exits with the signal's
-# status. Argument: the script.
+# tools/under-load.sh passes on its command's exit status. SIGTERM, SIGINT or SIGHUP to the
+# script stops the command and the busy loops at once, and the script exits with the
+# signal's status. Argument: the script.
 set -euo pipefail
 under_load=$1
 tmp=$(mktemp -d)
@@ -16,7 +16,7 @@ status=0
 # Each script in a process group of its own (its loops with it), where SIGINT is not ignored
 # as it is for a background command without job control.
 set -m
-for row in TERM:143 INT:130; do
+for row in TERM:143 INT:130 HUP:129; do
   signal=${row%:*} expected=${row#*:}
   rm -f "$tmp/command"
   "$under_load" --even 1 sh -c 'echo $$ > "$0"; exec sleep 60' "$tmp/command" 2>/dev/null &
