@@ -1,5 +1,7 @@
 #include "host/host_png.h"
 
+#include <cerrno>
+
 #include <zlib.h>
 
 #include "files/regular_file.h"

@@ -24,7 +24,6 @@
 //   ValidCfg   whether the sums stored in the record match its contents.
 #pragma once
 
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>

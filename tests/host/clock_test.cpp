@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/host_clock.h"
+#include "seam/gp2x_machine.h"
 #include "tests/host/host_fixture.h"
 
 namespace {
@@ -568,7 +569,7 @@ TEST_F(HostTest, TheRunsEndTimeEndsItInsideAnyWait) {
       {"a read of the timer, again and again",
        [this](gp2x::Thread&) {
          const uint8_t* regs = registers();
-         for (int i = 0; i < 10000; ++i) (void)peek32(regs + 0xA00);  // 20 ms
+         for (int i = 0; i < 10000; ++i) (void)peek32(regs + gp2x::machine::reg::kTimer);  // 20 ms
        }},
   };
   for (const Case& c : cases) {

@@ -411,7 +411,11 @@ echo "made by play.sh" > "$hand/.play-headless-run"
 (cd "$hand" && exec "$program") >/dev/null 2>&1 &
 first=$!
 echo "$first" >> "$tmp/running"
-for _ in $(seq 600); do flock -n "$hand" true && kill -0 "$first" || break; sleep 0.1; done
+# Waited for in the kernel's list of locks: a probe with flock(1) would hold the lock for a
+# moment itself, and a game opening its screen in that moment would be refused.
+inode=$(stat -c %i "$hand")
+holds() { awk -v pid="$first" -v ino=":$inode" '$2 == "FLOCK" && $5 == pid && $6 ~ ino "$"' /proc/locks | grep -q .; }
+for _ in $(seq 600); do ! holds && kill -0 "$first" || break; sleep 0.1; done
 ! flock -n "$hand" true || fail "a game started with no settings locks its folder"
 listed=$(ls -A "$hand")
 status=0

@@ -48,8 +48,8 @@ struct RefusingCfgCalls {
   }
   static int Rename(const char* from, const char* to) {
     if (refused.moveaside && std::strstr(to, CFG_DAMAGED_SUFFIX)) return errno = refused.moveaside, -1;
-    const std::string source = from;
-    if (source.size() > 7 && source.compare(source.size() - 7, 7, ".saving") == 0) ++saves;
+    // Every other rename installs a save, whatever the save routine names its temporary.
+    if (!std::strstr(to, CFG_DAMAGED_SUFFIX)) ++saves;
     return CfgSystemCalls().rename(from, to);
   }
   static int NoReplace(const char* from, const char* to) {
