@@ -47,7 +47,9 @@ apt_src=()
 fetch() {  # PACKAGE NAME SUM
   local package=$1 name=$2 sum=$3 got
   if [ -z "$work" ]; then
-    if [ ! -d "$tarballs" ] && { [ -e "$tarballs" ] || [ -L "$tarballs" ]; }; then
+    # What stands there is looked at before whether it is a folder: another build may make
+    # the folder between the two looks, and the other order would call it not a folder.
+    if { [ -e "$tarballs" ] || [ -L "$tarballs" ]; } && [ ! -d "$tarballs" ]; then
       echo "$tarballs, the folder of source tarballs, is not a folder: name a folder with" \
            "-DGP2X_SOURCE_TARBALLS=DIR, or move what stands there away" >&2
       return 1
