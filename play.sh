@@ -15,12 +15,17 @@
 # (kill -9 too); a folder such a run left behind goes at a later play.sh.
 set -euo pipefail
 cd "$(dirname "$0")"
+# A mistake: what was wrong, then where the options are, as host/play-options.sh says its own.
+mistake() {
+  printf 'play.sh: %s\nTry "./play.sh --help" for the options.\n' "$1" >&2
+  exit 2
+}
 game=${1:-}
 case "$game" in
   kolvo2|pellax) shift ;;
   -h|--help) eval "$(host/play-options.sh --help)" ;;
-  ''|-*) echo "usage: ./play.sh kolvo2|pellax [options]   (./play.sh --help for the options)" >&2; exit 2 ;;
-  *) echo "play.sh: there is no game \"$game\": the games are kolvo2 and pellax" >&2; exit 2 ;;
+  ''|-*) mistake "name the game first: ./play.sh kolvo2|pellax [options]" ;;
+  *) mistake "there is no game \"$game\": the games are kolvo2 and pellax" ;;
 esac
 # The options are read and checked before the build, so that --help or a mistake costs no
 # build. The host's settings are exported only for the game: the build runs programs too.

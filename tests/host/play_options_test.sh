@@ -82,9 +82,19 @@ for args in "--help" "pellax --help" "kolvo2 -h"; do
   grep -q -- '--scale N' help.txt && grep -q -- '--headless' help.txt || fail "./play.sh $args lists the options"
   [ ! -s err.txt ] || fail "./play.sh $args says nothing on stderr: $(cat err.txt)"
 done
-PATH="$tmp/bin:$PATH" "$play" pellax --scael 2 2>err.txt && fail "a bad option fails"
-[ "$(cat err.txt)" = "play.sh: unknown option \"--scael\"
-$help_line" ] || fail "the bad option is named: $(cat err.txt)"
+# A bad option, a game missing or named after an option, and a game misspelled.
+while IFS='|' read -r args said; do
+  status=0
+  # shellcheck disable=SC2086
+  PATH="$tmp/bin:$PATH" "$play" $args 2>err.txt >/dev/null || status=$?
+  [ "$status" = 2 ] && [ "$(cat err.txt)" = "play.sh: $said
+$help_line" ] || fail "./play.sh $args: exit $status, $(cat err.txt)"
+done <<'ROWS'
+pellax --scael 2|unknown option "--scael"
+|name the game first: ./play.sh kolvo2|pellax [options]
+--scale 2 pellax|name the game first: ./play.sh kolvo2|pellax [options]
+kolvo|there is no game "kolvo": the games are kolvo2 and pellax
+ROWS
 [ ! -e built ] || fail "nothing is installed or built for --help or a bad option"
 
 # Every option's values: taken or refused as the host layer takes or refuses them, in its
@@ -213,11 +223,6 @@ before=$(builds) status=0
   fail "a FIFO at the lock's name: exit $status, $(cat err.txt)"
 [ "$(builds)" = "$before" ] && [ -p "$repo/build-release/.play.lock" ] || fail "a FIFO at the lock's name stays, unbuilt"
 rm -f "$repo/build-release/.play.lock"
-# A game name misspelled is said to be one, with the two names.
-status=0
-(cd "$repo" && PATH="$tmp/stub:$PATH" ./play.sh kolvo) >/dev/null 2>err.txt || status=$?
-[ "$status" = 2 ] && [ "$(cat err.txt)" = 'play.sh: there is no game "kolvo": the games are kolvo2 and pellax' ] ||
-  fail "an unknown game: exit $status, $(cat err.txt)"
 # A player's folder, and any folder that holds one, is never a headless run's: not on a fresh
 # checkout before a game was played, and not once a game in a window kept its record there.
 rm -rf "$repo/run"
