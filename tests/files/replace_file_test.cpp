@@ -126,13 +126,6 @@ struct RefusedMode {
   static int Fchmod(int fd, mode_t mode) { return error ? (errno = error, -1) : ::fchmod(fd, mode); }
 };
 
-std::vector<std::string> FolderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(ReplaceFile, WhatStandsAtTheNamesDecidesWhatIsWritten) {
   TempDir dir, elsewhere;
   const std::string d = dir.path(), e = elsewhere.path();

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,13 +15,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(SetAside, TakesTheFirstFreeOfTheNamesItMayTry) {
   const struct Case {
@@ -69,7 +61,7 @@ TEST(SetAside, TakesTheFirstFreeOfTheNamesItMayTry) {
       if (present) expected.push_back(k.name);
     }
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Names(dir.path()), expected) << "a file moved that should stay, or a name made";
+    EXPECT_EQ(FolderNames(dir.path()), expected) << "a file moved that should stay, or a name made";
     for (const std::string& taken : k.taken) EXPECT_EQ(ReadWholeFile(dir / taken), std::vector<uint8_t>{'k'});
   }
 }

@@ -3,16 +3,13 @@
 // FUSE file systems have no one-step rename that keeps its target and no links, an old
 // kernel has no such rename at all, and a filter refuses it with EPERM. The record's own
 // save (its temporary file and the rename over the record) is never refused, and counted.
-// FolderNames shows what a way tried left behind.
 #pragma once
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -59,11 +56,3 @@ struct RefusingCfgCalls {
     return refused.link ? (errno = refused.link, -1) : CfgSystemCalls().link(from, to);
   }
 };
-
-// The names a folder holds, sorted.
-inline std::vector<std::string> FolderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}

@@ -58,17 +58,7 @@ class PackTest : public ::testing::Test {
   }
 
   // The names in the test's folder, sorted.
-  std::vector<std::string> FolderFiles() {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.path().c_str())) {
-      // The large-file form: the plain one fails on 32 bits where positions pass 32 bits.
-      while (dirent64* e = readdir64(d))
-        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
-      closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> FolderFiles() { return FolderNames(dir.path()); }
 
   void Add(const std::string& entry, const Bytes& data, uint8_t kind = 0, bool overwrite = false) {
     ASSERT_EQ(pack.PackAddFileData(entry.c_str(), data.data(), static_cast<uint32_t>(data.size()),

@@ -25,6 +25,7 @@
 #include "tests/kolvo2/refusing_cfg_calls.h"
 #include "tests/kolvo2/screens/screens_fixture.h"
 #include "tests/support/folder_sync_calls.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
