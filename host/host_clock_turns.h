@@ -34,10 +34,10 @@
 // ends that.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
